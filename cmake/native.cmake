@@ -1,0 +1,16 @@
+# Native Linux build of the portable engines, with their unit tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set(QUENRITH_SANITIZE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+add_compile_options(-Wall -Wextra ${QUENRITH_SANITIZE})
+add_link_options(${QUENRITH_SANITIZE})
+
+add_library(quenrith_portable STATIC ${QUENRITH_PORTABLE_SOURCES})
+target_include_directories(quenrith_portable PUBLIC ${CMAKE_SOURCE_DIR})
+
+find_package(GTest REQUIRED)
+enable_testing()
+file(GLOB QUENRITH_NATIVE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*_test.cpp)
+add_executable(native_tests ${QUENRITH_NATIVE_TESTS})
+target_link_libraries(native_tests PRIVATE quenrith_portable GTest::gtest_main)
+include(GoogleTest)
+gtest_discover_tests(native_tests)

@@ -1,0 +1,63 @@
+# The plugin library, its language module, the test host and the Windows-side tests, cross-built
+# with mingw-w64. The C++ runtime is linked statically, so the library imports only system DLLs.
+add_compile_options(-Wall -Wextra -Wno-cast-function-type)
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=0x0501)
+set(QUENRITH_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
+
+set(QUENRITH_WIN32_SOURCES
+  disk/version_info.cpp
+  host/drive_table.cpp
+  host/listing.cpp
+  host/plugin_state.cpp
+  settings/ini_file.cpp
+  settings/language.cpp
+  ui/dialog.cpp
+  ui/message_dialog.cpp
+  ui/rename_dialog.cpp
+)
+set(QUENRITH_SYSTEM_LIBS user32 gdi32 comctl32 comdlg32 shell32 advapi32 kernel32)
+
+add_library(quenrith_core STATIC ${QUENRITH_PORTABLE_SOURCES} ${QUENRITH_WIN32_SOURCES})
+target_include_directories(quenrith_core PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(quenrith_core PUBLIC ${QUENRITH_SYSTEM_LIBS})
+
+set(QUENRITH_RESOURCES ${CMAKE_SOURCE_DIR}/settings/Quenrith.rc)
+set_source_files_properties(${QUENRITH_RESOURCES} PROPERTIES
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/settings/dialogs.rc;${CMAKE_SOURCE_DIR}/settings/strings_en.rc;${CMAKE_SOURCE_DIR}/settings/dialog_texts_en.h;${CMAKE_SOURCE_DIR}/settings/text_ids.h;${CMAKE_SOURCE_DIR}/ui/control_ids.h")
+
+add_library(Quenrith SHARED host/exports.cpp host/exports.def ${QUENRITH_RESOURCES})
+target_link_libraries(Quenrith PRIVATE quenrith_core)
+set_target_properties(Quenrith PROPERTIES PREFIX "" OUTPUT_NAME "Quenrith" SUFFIX ".dll")
+target_link_options(Quenrith PRIVATE ${QUENRITH_STATIC_RUNTIME} -Wl,--kill-at -Wl,--enable-stdcall-fixup)
+
+# Resource-only language modules: no code, no entry point.
+function(quenrith_language_module target rc_file out_dir)
+  add_library(${target} SHARED ${rc_file})
+  set_target_properties(${target} PROPERTIES PREFIX "" LINKER_LANGUAGE C
+    RUNTIME_OUTPUT_DIRECTORY ${out_dir} LIBRARY_OUTPUT_DIRECTORY ${out_dir})
+  target_link_options(${target} PRIVATE -nostdlib -Wl,--entry=0)
+  set_source_files_properties(${rc_file} PROPERTIES
+    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/settings/dialogs.rc;${CMAKE_SOURCE_DIR}/settings/text_ids.h;${CMAKE_SOURCE_DIR}/ui/control_ids.h")
+endfunction()
+quenrith_language_module(Deutsch ${CMAKE_SOURCE_DIR}/Languages/Deutsch/Deutsch.rc ${CMAKE_BINARY_DIR}/Languages)
+
+# The test host.
+add_executable(wfxhost tools/wfxhost/wfxhost.cpp tools/wfxhost/dialog_robot.cpp)
+target_include_directories(wfxhost PRIVATE ${CMAKE_SOURCE_DIR})
+target_link_libraries(wfxhost PRIVATE user32 gdi32)
+target_link_options(wfxhost PRIVATE ${QUENRITH_STATIC_RUNTIME})
+
+# Windows-side unit tests of the library's pieces, run under Wine.
+set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+file(GLOB QUENRITH_WIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*_test.cpp)
+add_executable(win_tests ${QUENRITH_WIN_TESTS} tests/win/win_test_main.cpp tools/wfxhost/dialog_robot.cpp
+  ${QUENRITH_RESOURCES})
+target_link_libraries(win_tests PRIVATE quenrith_core gtest)
+target_link_options(win_tests PRIVATE ${QUENRITH_STATIC_RUNTIME})
+quenrith_language_module(BadVersion ${CMAKE_SOURCE_DIR}/tests/win/BadVersion.rc ${CMAKE_BINARY_DIR}/test-languages)
+quenrith_language_module(UpperVersion ${CMAKE_SOURCE_DIR}/tests/win/UpperVersion.rc ${CMAKE_BINARY_DIR}/test-languages)

@@ -1,0 +1,153 @@
+#include "drive_table.h"
+
+#include <cstdio>
+
+#include "../fat/fat.h"
+#include "../ntfs/ntfs.h"
+#include "../settings/language.h"
+#include "../settings/text_ids.h"
+#include "../ui/message_dialog.h"
+#include "plugin_state.h"
+
+TDriveInfoList Drives;
+
+namespace {
+
+class TWin32DriveSystem : public TDriveSystem {
+ public:
+  DWORD LogicalDrives() override { return GetLogicalDrives(); }
+  UINT DriveType(const std::string& RootPath) override { return GetDriveTypeA(RootPath.c_str()); }
+  bool VolumeInformation(const std::string& RootPath, std::string& Label, uint32_t& Serial,
+                         std::string& FileSystemName) override {
+    char Volume[MAX_PATH + 1] = {};
+    char System[MAX_PATH + 1] = {};
+    DWORD SerialNumber = 0;
+    DWORD MaxComponent = 0;
+    DWORD Flags = 0;
+    const bool Ok = GetVolumeInformationA(RootPath.c_str(), Volume, MAX_PATH, &SerialNumber, &MaxComponent, &Flags,
+                                          System, MAX_PATH) != 0;
+    Label = Ok ? Volume : "";
+    FileSystemName = Ok ? System : "";
+    Serial = Ok ? SerialNumber : 0;
+    return Ok;
+  }
+  bool RootExists(const std::string& RootPath) override {
+    // No system box asking for a disk while the drive is probed.
+    const UINT OldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    const DWORD Attributes = GetFileAttributesA(RootPath.c_str());
+    SetErrorMode(OldMode);
+    return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
+};
+
+TDriveSystem* CurrentSystem = nullptr;
+TEngineFactory CurrentFactory = nullptr;
+
+TDriveSystem& System() { return CurrentSystem != nullptr ? *CurrentSystem : Win32DriveSystem(); }
+
+std::string RootPathOf(char Letter) { return std::string(1, Letter) + ":\\"; }
+
+}  // namespace
+
+TDriveSystem& Win32DriveSystem() {
+  static TWin32DriveSystem Instance;
+  return Instance;
+}
+
+void SetDriveSystem(TDriveSystem* NewSystem) { CurrentSystem = NewSystem; }
+
+std::unique_ptr<TFileSystem> CreateEngine(uint8_t Kind, uint8_t DriveNumber) {
+  if (Kind == KindFAT) return std::make_unique<TFAT>(DriveNumber);
+  if (Kind == KindNTFS) return std::make_unique<TNTFS>(DriveNumber);
+  return nullptr;
+}
+
+void SetEngineFactory(TEngineFactory Factory) { CurrentFactory = Factory; }
+
+TDriveInfo* DriveEntry(char Letter) {
+  if (Letter < 'A' || Letter > 'Z') return nullptr;
+  return &Drives.Items[Letter - 'A'];
+}
+
+bool ReadVolumeInfo(const std::string& RootPath, TDriveInfo& Info) {
+  std::string Name;
+  const bool Ok = System().VolumeInformation(RootPath, Info.VolumeLabel, Info.SerialNumber, Name);
+  for (char& c : Name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  Info.FileSystemName = Name;
+  if (Name.compare(0, 3, "FAT") == 0)
+    Info.Kind = KindFAT;
+  else if (Name.compare(0, 4, "NTFS") == 0)
+    Info.Kind = KindNTFS;
+  else
+    Info.Kind = KindUnsupported;
+  return Ok;
+}
+
+void EnumerateDrives() {
+  Drives.Count = 0;
+  Drives.Letters.clear();
+  const DWORD Mask = System().LogicalDrives();
+  for (int Bit = 0; Bit < 26; ++Bit) {
+    if ((Mask & (1u << Bit)) == 0) continue;
+    const char Letter = static_cast<char>('A' + Bit);
+    const UINT Type = System().DriveType(RootPathOf(Letter));
+    if (Type != DRIVE_REMOVABLE && Type != DRIVE_FIXED) continue;
+    Drives.Letters.push_back(Letter);
+    TDriveInfo& Info = Drives.Items[Bit];
+    Info.Present = true;
+    Info.Removable = Type == DRIVE_REMOVABLE;
+    Info.Engine.reset();
+    Info.RefCount = 0;
+    ++Drives.Count;
+    if (!Info.Removable) ReadVolumeInfo(RootPathOf(Letter), Info);
+  }
+}
+
+bool DriveReady(char Letter) {
+  if (System().RootExists(RootPathOf(Letter))) return true;
+  char Text[300];
+  snprintf(Text, sizeof(Text), LoadText(TXT_DISK_NOT_READY).c_str(), Letter);
+  MessageDialog(ParentWindow, LoadText(TXT_WARNING), Text, 1);
+  return false;
+}
+
+bool CheckDrive(char Letter) {
+  TDriveInfo* Info = DriveEntry(Letter);
+  if (Info == nullptr || !Info->Present) return false;
+  if (!DriveReady(Letter)) return false;
+  if (Info->Removable) {
+    const uint32_t OldSerial = Info->SerialNumber;
+    ReadVolumeInfo(RootPathOf(Letter), *Info);
+    // A different medium, or one without a serial that could tell, gets a fresh engine.
+    if (Info->Engine && (Info->SerialNumber != OldSerial || OldSerial == 0)) Info->Engine.reset();
+  }
+  if (Info->Kind == KindUnsupported) {
+    MessageDialog(ParentWindow, LoadText(TXT_ERROR), LoadText(TXT_UNSUPPORTED_FS) + Info->FileSystemName, 1);
+    return false;
+  }
+  return true;
+}
+
+TFileSystem* AcquireEngine(char Letter) {
+  if (!CheckDrive(Letter)) return nullptr;
+  TDriveInfo& Info = *DriveEntry(Letter);
+  if (!Info.Engine) {
+    const uint8_t Number = static_cast<uint8_t>(Letter - 'A' + 1);
+    Info.Engine = CurrentFactory != nullptr ? CurrentFactory(Info.Kind, Number) : CreateEngine(Info.Kind, Number);
+    if (!Info.Engine) return nullptr;
+  }
+  ++Info.RefCount;
+  return Info.Engine.get();
+}
+
+void ReleaseEngine(char Letter) {
+  TDriveInfo* Info = DriveEntry(Letter);
+  if (Info == nullptr) return;
+  --Info->RefCount;
+  if (Info->RefCount < 1 && Info->Engine) Info->Engine->ClearTree();
+}
+
+void FreeEngines() {
+  for (char Letter : Drives.Letters) DriveEntry(Letter)->Engine.reset();
+}

@@ -1,0 +1,63 @@
+// The drive table: the local drives the plugin offers, their file systems, and one engine each.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "../engine/file_system.h"
+
+enum TDriveKind : uint8_t { KindUnsupported = 0, KindFAT = 1, KindNTFS = 2 };
+
+struct TDriveInfo {
+  std::string VolumeLabel;
+  uint32_t SerialNumber = 0;
+  std::string FileSystemName;  // upper case
+  uint8_t Kind = KindUnsupported;
+  bool Present = false;
+  bool Removable = false;
+  std::unique_ptr<TFileSystem> Engine;
+  int32_t RefCount = 0;
+};
+
+struct TDriveInfoList {
+  uint8_t Count = 0;
+  std::string Letters;   // listed letters, ascending
+  TDriveInfo Items[26];  // indexed by letter - 'A'
+};
+
+extern TDriveInfoList Drives;
+
+// What the drive table asks of the system. The Win32 implementation is the default; tests put in
+// their own to play removable media.
+class TDriveSystem {
+ public:
+  virtual ~TDriveSystem() = default;
+  virtual DWORD LogicalDrives() = 0;
+  virtual UINT DriveType(const std::string& RootPath) = 0;
+  virtual bool VolumeInformation(const std::string& RootPath, std::string& Label, uint32_t& Serial,
+                                 std::string& FileSystemName) = 0;
+  virtual bool RootExists(const std::string& RootPath) = 0;
+};
+
+TDriveSystem& Win32DriveSystem();
+// Replaces the system the drive table asks (nullptr restores the Win32 one).
+void SetDriveSystem(TDriveSystem* System);
+
+// Creates the engine that Kind names; tests may replace it.
+using TEngineFactory = std::unique_ptr<TFileSystem> (*)(uint8_t Kind, uint8_t DriveNumber);
+std::unique_ptr<TFileSystem> CreateEngine(uint8_t Kind, uint8_t DriveNumber);
+void SetEngineFactory(TEngineFactory Factory);  // nullptr restores CreateEngine
+
+void EnumerateDrives();
+bool ReadVolumeInfo(const std::string& RootPath, TDriveInfo& Info);
+bool DriveReady(char Letter);
+bool CheckDrive(char Letter);
+TFileSystem* AcquireEngine(char Letter);
+void ReleaseEngine(char Letter);
+void FreeEngines();
+
+// The entry of a letter "A" to "Z", or nullptr.
+TDriveInfo* DriveEntry(char Letter);

@@ -1,0 +1,80 @@
+// The functions the file manager calls. Each first makes the active window the owner of whatever
+// it shows; no exception leaves any of them.
+#include <windows.h>
+
+#include "host_api.h"
+#include "listing.h"
+#include "plugin_state.h"
+
+namespace {
+
+template <typename Result, typename Body>
+Result Guard(Result OnFailure, Body&& body) {
+  try {
+    return body();
+  } catch (...) {
+    return OnFailure;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+BOOL WINAPI DllMain(HINSTANCE Instance, DWORD Reason, LPVOID) {
+  if (Reason == DLL_PROCESS_ATTACH) {
+    DisableThreadLibraryCalls(Instance);
+    LibraryLoad(Instance);
+  } else if (Reason == DLL_PROCESS_DETACH) {
+    LibraryUnload();
+  }
+  return TRUE;
+}
+
+int __stdcall FsInit(int PluginNr, tProgressProc pProgressProc, tLogProc, tRequestProc) {
+  return Guard(0, [&] { return InitPlugin(PluginNr, pProgressProc); });
+}
+
+void __stdcall FsGetDefRootName(char* DefRootName, int maxlen) {
+  RefreshParentWindow();
+  if (DefRootName == nullptr || maxlen <= 0) return;
+  lstrcpynA(DefRootName, RootName, maxlen);
+}
+
+HANDLE __stdcall FsFindFirst(char* Path, WIN32_FIND_DATAA* FindData) {
+  return Guard(INVALID_HANDLE_VALUE, [&] { return ListFirst(Path, FindData); });
+}
+
+BOOL __stdcall FsFindNext(HANDLE Hdl, WIN32_FIND_DATAA* FindData) {
+  return Guard(FALSE, [&] { return ListNext(Hdl, FindData); });
+}
+
+int __stdcall FsFindClose(HANDLE Hdl) {
+  return Guard(0, [&] { return ListClose(Hdl); });
+}
+
+// Nothing can be found inside a drive yet, so there is nothing to copy out.
+int __stdcall FsGetFile(char*, char*, int, RemoteInfoStruct*) {
+  RefreshParentWindow();
+  return FS_FILE_NOTFOUND;
+}
+
+// Erased content is never renamed or moved.
+int __stdcall FsRenMovFile(char*, char*, BOOL, BOOL, RemoteInfoStruct*) {
+  RefreshParentWindow();
+  return FS_FILE_NOTSUPPORTED;
+}
+
+void __stdcall FsStatusInfo(char*, int, int) { RefreshParentWindow(); }
+
+int __stdcall FsExecuteFile(HWND MainWin, char*, char*) {
+  ParentWindow = MainWin;
+  return FS_EXEC_ERROR;
+}
+
+int __stdcall FsExtractCustomIcon(char*, int, HICON*) {
+  RefreshParentWindow();
+  return FS_ICON_USEDEFAULT;
+}
+
+}  // extern "C"

@@ -1,0 +1,98 @@
+#include "plugin_state.h"
+
+#include "../disk/dos_time.h"
+#include "../disk/version_info.h"
+#include "../engine/file_system.h"
+#include "../settings/ini_file.h"
+#include "../settings/language.h"
+#include "../settings/text_ids.h"
+#include "../ui/dialog.h"
+#include "../ui/message_dialog.h"
+#include "drive_table.h"
+
+HMODULE LibraryModule = nullptr;
+std::string PluginFolder;
+std::string LanguagesFolder;
+HWND ParentWindow = nullptr;
+int PluginNumber = 0;
+tProgressProc ProgressProc = nullptr;
+HICON SmallFolderIcon = nullptr;
+HICON LargeFolderIcon = nullptr;
+std::string HelpFile;
+std::string DefaultHelpFile;
+std::string RescanEntryName;
+std::string LastPath;
+bool ListingBlocked = false;
+bool TextSearchBlocked = false;
+bool SameDiskWarning = false;
+TFindRec SearchLimits;
+
+namespace {
+
+std::string ModuleFileName(HMODULE Module) {
+  char Name[MAX_PATH + 1] = {};
+  const DWORD Length = GetModuleFileNameA(Module, Name, MAX_PATH);
+  return std::string(Name, Length);
+}
+
+}  // namespace
+
+void RefreshParentWindow() { ParentWindow = GetActiveWindow(); }
+
+void LibraryLoad(HMODULE Module) {
+  LibraryModule = Module;
+  LanguageModule = Module;
+  ReadVersionInfo();
+  PlatformIsNT = VersionInfo.dwPlatformId == VER_PLATFORM_WIN32_NT;
+  const std::string FileName = ModuleFileName(Module);
+  PluginFolder = FileName.substr(0, FileName.find_last_of('\\') + 1);
+  LanguagesFolder = PluginFolder + "Languages\\";
+  RefreshParentWindow();
+  CreateDialogFonts();
+}
+
+void LibraryUnload() {
+  IniFile.reset();
+  FreeEngines();
+  ReleaseResourceModule();
+  LanguageModule = LibraryModule;
+  DeleteDialogFonts();
+}
+
+void ShowPluginMessage(HWND Owner, const std::string& Text) { MessageDialog(Owner, ProductCaption, Text, 1); }
+
+void ShowPluginMessage(const std::string& Text) { ShowPluginMessage(ParentWindow, Text); }
+
+int InitPlugin(int PluginNr, tProgressProc Progress) {
+  LastPath.clear();
+  RefreshParentWindow();
+  PluginNumber = PluginNr;
+  SmallFolderIcon = static_cast<HICON>(LoadImageA(LibraryModule, "XFOLDER", IMAGE_ICON, 16, 16, 0));
+  LargeFolderIcon = static_cast<HICON>(LoadImageA(LibraryModule, "XBFOLDER", IMAGE_ICON, 32, 32, 0));
+
+  HelpFile = HelpFileFor(ModuleFileName(LibraryModule));
+  DefaultHelpFile = HelpFile;
+
+  IniFile = std::make_unique<TIniFile>(PluginFolder + "Quenrith.ini");
+  IniFile->Mode = ModeRead;
+  IniFile->Section = "Main";
+  Language = IniFile->ExchangeString("Language", "");
+
+  ActivateLanguage();
+  ChooseLanguageHelpFile();
+
+  RescanEntryName = " :: " + LoadText(TXT_RESCAN_DISK) + " ::";
+  ProgressProc = Progress;
+  PluginNumber = PluginNr;
+  ListingBlocked = false;
+
+  SearchLimits = TFindRec{};
+  SYSTEMTIME Today;
+  GetLocalTime(&Today);
+  SearchLimits.MaxDate = EncodeDosDate(Today.wYear, Today.wMonth, Today.wDay);
+
+  EnumerateDrives();
+  // The first-run About box belongs to the settings dialogs, which are not part of this build
+  // yet; "First Time" stays as it is until then.
+  return 0;
+}

@@ -1,0 +1,51 @@
+// Process-wide state of the loaded plugin. Everything runs on the host's thread; nothing is locked.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "host_api.h"
+
+// The caption of general notices, and the version text that a language module must carry.
+constexpr const char* ProductCaption = "Quenrith for TC 2.3 beta 01";
+constexpr const char* RootName = "Erased files";
+
+// Scan limits; only MaxDate (the DOS date of the day FsInit ran) is used.
+struct TFindRec {
+  uint16_t MaxDate;
+  uint16_t Reserved[7];
+};
+
+extern HMODULE LibraryModule;  // the plugin library itself
+extern std::string PluginFolder;     // folder of the library, with a trailing backslash
+extern std::string LanguagesFolder;  // PluginFolder + "Languages\"
+extern HWND ParentWindow;
+extern int PluginNumber;
+extern tProgressProc ProgressProc;
+extern HICON SmallFolderIcon;
+extern HICON LargeFolderIcon;
+extern std::string HelpFile;
+extern std::string DefaultHelpFile;
+extern std::string RescanEntryName;
+extern std::string LastPath;
+extern bool ListingBlocked;
+extern bool TextSearchBlocked;
+extern bool SameDiskWarning;
+extern TFindRec SearchLimits;
+
+// Load-time steps, in order: version record, platform flag, folders, parent window, fonts.
+void LibraryLoad(HMODULE Module);
+// Unload: settings file, engines, fonts.
+void LibraryUnload();
+
+// Makes the window that is active now the owner of whatever the plugin shows.
+void RefreshParentWindow();
+
+// The general notice: product caption, one OK button.
+void ShowPluginMessage(const std::string& Text);
+void ShowPluginMessage(HWND Owner, const std::string& Text);
+
+// The FsInit steps (the exported function calls this).
+int InitPlugin(int PluginNr, tProgressProc Progress);

@@ -1,0 +1,9 @@
+// The NTFS engine.
+#pragma once
+
+#include "../engine/file_system.h"
+
+class TNTFS : public TFileSystem {
+ public:
+  explicit TNTFS(uint8_t ADriveNumber);
+};

@@ -1,0 +1,150 @@
+#include "language.h"
+
+#include <commctrl.h>
+
+#include <vector>
+
+#include "../host/plugin_state.h"
+#include "text_ids.h"
+
+HMODULE LanguageModule = nullptr;
+std::string Language;
+
+namespace {
+
+HMODULE ResourceModule = nullptr;  // nullptr stands for the library itself
+
+constexpr size_t TextBuffer = 260;
+
+bool FileExists(const std::string& Path) {
+  const DWORD Attributes = GetFileAttributesA(Path.c_str());
+  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Loaded as a resource file, not run: one module then serves the 32-bit and the 64-bit library.
+HMODULE LoadModuleFile(const std::string& Path) {
+  return LoadLibraryExA(Path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+}
+
+bool HasVersionText(HMODULE Module) {
+  return lstrcmpiA(LoadTextFrom(Module, TXT_MODULE_VERSION).c_str(), ProductCaption) == 0;
+}
+
+}  // namespace
+
+std::string LoadTextFrom(HMODULE Module, int Id) {
+  char Buffer[TextBuffer];
+  const int Length = LoadStringA(Module, static_cast<UINT>(Id), Buffer, sizeof(Buffer));
+  return Length > 0 ? std::string(Buffer, static_cast<size_t>(Length)) : std::string();
+}
+
+std::string LoadText(int Id) { return LoadTextFrom(LanguageModule, Id); }
+
+HMODULE SetResourceModule(HMODULE Module) {
+  if (ResourceModule != nullptr && ResourceModule != LibraryModule) FreeLibrary(ResourceModule);
+  ResourceModule = Module;
+  return Module;
+}
+
+void ReleaseResourceModule() { SetResourceModule(nullptr); }
+
+HMODULE OpenLanguageModule(const std::string& Folder, const std::string& FileName) {
+  if (FileName.empty()) return LibraryModule;
+  const std::string Path = Folder + FileName;
+  HMODULE Candidate = nullptr;
+  if (FileExists(Path)) {
+    Candidate = LoadModuleFile(Path);
+    if (Candidate != nullptr && !HasVersionText(Candidate)) {
+      FreeLibrary(Candidate);
+      Candidate = nullptr;
+    }
+  }
+  if (Candidate != nullptr) Candidate = SetResourceModule(Candidate);
+  return Candidate != nullptr ? Candidate : LibraryModule;
+}
+
+void CloneWindowClass(const char* ClassName, HMODULE Module) {
+  if (Module == LibraryModule) return;
+  WNDCLASSA Class;
+  if (!GetClassInfoA(LibraryModule, ClassName, &Class)) return;
+  Class.hInstance = Module;
+  RegisterClassA(&Class);
+}
+
+void ActivateLanguage() {
+  LanguageModule = OpenLanguageModule(LanguagesFolder, Language);
+  if (LanguageModule == LibraryModule)
+    Language.clear();
+  else
+    CloneWindowClass("CLUSTERMAP", LanguageModule);
+}
+
+std::string HelpFileFor(const std::string& LibraryFileName) {
+  // Both Quenrith.wfx and Quenrith.wfx64 share Quenrith.hlp, so the whole extension goes.
+  const size_t Slash = LibraryFileName.find_last_of("\\/");
+  const size_t Dot = LibraryFileName.find_last_of('.');
+  if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash)) return LibraryFileName + ".hlp";
+  return LibraryFileName.substr(0, Dot + 1) + "hlp";
+}
+
+void ChooseLanguageHelpFile() {
+  if (LanguageModule == LibraryModule || Language.empty()) return;
+  std::string Base = Language;
+  const size_t Dot = Base.find_last_of('.');
+  if (Dot != std::string::npos) Base.resize(Dot);
+  const std::string Candidate = LanguagesFolder + Base + ".hlp";
+  if (FileExists(Candidate)) HelpFile = Candidate;
+}
+
+void AddLanguageRow(HWND ListView, const std::string& Name, const std::string& Author,
+                    const std::string& FileName) {
+  LVITEMA Item = {};
+  Item.mask = LVIF_TEXT;
+  Item.iItem = 1000;
+  Item.pszText = const_cast<char*>(Name.c_str());
+  const int Row = static_cast<int>(SendMessageA(ListView, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&Item)));
+  if (Row < 0) return;
+  LVITEMA Sub = {};
+  Sub.iSubItem = 1;
+  Sub.pszText = const_cast<char*>(Author.c_str());
+  SendMessageA(ListView, LVM_SETITEMTEXTA, static_cast<WPARAM>(Row), reinterpret_cast<LPARAM>(&Sub));
+  Sub.iSubItem = 2;
+  Sub.pszText = const_cast<char*>(FileName.c_str());
+  SendMessageA(ListView, LVM_SETITEMTEXTA, static_cast<WPARAM>(Row), reinterpret_cast<LPARAM>(&Sub));
+}
+
+int ListLanguageModules(HWND ListView, const std::string& Current) {
+  const std::string UpperCurrent = [&] {
+    std::string s = Current;
+    if (!s.empty()) CharUpperBuffA(&s[0], static_cast<DWORD>(s.size()));
+    return s;
+  }();
+  int Rows = 0;
+  int Result = 0;
+  WIN32_FIND_DATAA Found;
+  HANDLE Search = FindFirstFileA((LanguagesFolder + "*.dll").c_str(), &Found);
+  if (Search == INVALID_HANDLE_VALUE) return 0;
+  do {
+    if (Found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    HMODULE Module = LoadModuleFile(LanguagesFolder + Found.cFileName);
+    if (Module == nullptr) continue;
+    if (HasVersionText(Module)) {
+      AddLanguageRow(ListView, LoadTextFrom(Module, TXT_MODULE_LANGUAGE), LoadTextFrom(Module, TXT_MODULE_AUTHOR),
+                     Found.cFileName);
+      ++Rows;
+      std::string Upper = Found.cFileName;
+      CharUpperBuffA(&Upper[0], static_cast<DWORD>(Upper.size()));
+      if (!UpperCurrent.empty() && Upper == UpperCurrent) Result = Rows;
+    }
+    FreeLibrary(Module);
+  } while (FindNextFileA(Search, &Found));
+  FindClose(Search);
+  return Result;
+}
+
+void ShowContextHelp(const HELPINFO* Info) {
+  if (Info == nullptr || Info->iContextType != HELPINFO_WINDOW || Info->dwContextId == 0) return;
+  // No help file is no reason for an error box.
+  if (!FileExists(HelpFile)) return;
+  WinHelpA(static_cast<HWND>(Info->hItemHandle), HelpFile.c_str(), HELP_CONTEXTPOPUP, Info->dwContextId);
+}

@@ -1,0 +1,37 @@
+// Language modules: resource-only libraries in the Languages folder that carry a translated
+// string table and every dialog template. One module serves the whole library.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+extern HMODULE LanguageModule;  // where texts and templates come from; LibraryModule when built-in
+extern std::string Language;    // file name of the active module, empty for the built-in texts
+
+// A string-table text of LanguageModule, at most 259 characters; empty when the module lacks it.
+std::string LoadText(int Id);
+std::string LoadTextFrom(HMODULE Module, int Id);
+
+// Loads Folder + FileName if it is a module with the right version text; else LibraryModule.
+HMODULE OpenLanguageModule(const std::string& Folder, const std::string& FileName);
+// Records the library's one resource module, unloading the one recorded before.
+HMODULE SetResourceModule(HMODULE Module);
+// Unloads the recorded resource module (library unload).
+void ReleaseResourceModule();
+// Sets LanguageModule from Language; clears Language when the built-in texts stay in force.
+void ActivateLanguage();
+// Registers for Module a copy of a window class the library registered for itself.
+void CloneWindowClass(const char* ClassName, HMODULE Module);
+// The help file for a library file name: its extension replaced by "hlp".
+std::string HelpFileFor(const std::string& LibraryFileName);
+// Makes the active language's own help file HelpFile when it exists.
+void ChooseLanguageHelpFile();
+
+// The language list of the settings sheet.
+int ListLanguageModules(HWND ListView, const std::string& Current);
+void AddLanguageRow(HWND ListView, const std::string& Name, const std::string& Author,
+                    const std::string& FileName);
+
+// Context help for a control (F1 or the title-bar question mark).
+void ShowContextHelp(const HELPINFO* Info);

@@ -1,0 +1,48 @@
+// Ids of the string table. Shared by the resource scripts and the code; a language module carries
+// the same ids with translated texts, plus its identity texts 100 to 102.
+#pragma once
+
+#define TXT_MODULE_VERSION 100
+#define TXT_MODULE_LANGUAGE 101
+#define TXT_MODULE_AUTHOR 102
+
+#define TXT_LANGUAGE_COLUMN 200
+#define TXT_AUTHOR_COLUMN 201
+#define TXT_RESTART_NOTICE 205
+#define TXT_SCANNING_MFT 300
+#define TXT_FILES_FOUND 301
+#define TXT_RECOVERING 302
+#define TXT_CHOOSE_FOLDER 304
+#define TXT_BROKEN_LINKS 350
+#define TXT_ORPHAN_FOLDER 351
+#define TXT_RESCAN_DISK 354
+#define TXT_PLEASE_CONFIRM 400
+#define TXT_WARNING 401
+#define TXT_ERROR 402
+#define TXT_SKIP 403
+#define TXT_RENAME 405
+#define TXT_VARIANT 406
+#define TXT_CANNOT_CREATE 407
+#define TXT_DISK_NOT_READY 408
+#define TXT_ALREADY_EXISTS 409
+#define TXT_UNSUPPORTED_OPERATION 410
+#define TXT_NO_TEXT_SEARCH 411
+#define TXT_SAME_DISK 412
+#define TXT_FAT_STRUCTURE 500
+#define TXT_FAT_BPB 501
+#define TXT_NTFS_BOOT 502
+#define TXT_OPEN_FAILED 503
+#define TXT_DISK_IN_USE 504
+#define TXT_ACCESS_DENIED 505
+#define TXT_DESTINATION_NOT_READY 506
+#define TXT_DRIVE_MAP 507
+#define TXT_UNSUPPORTED_FS 508
+#define TXT_PROPERTIES 600
+#define TXT_LOCATED_IN 601
+#define TXT_ERASED 602
+#define TXT_EXISTS 603
+#define TXT_SYMBOLIC_LINK 604
+#define TXT_BYTES 605
+#define TXT_NO_CLUSTER_MAP 606
+#define TXT_MEDIA_FIRST 701  // 701 to 728: drive media descriptions
+#define TXT_MEDIA_LAST 728

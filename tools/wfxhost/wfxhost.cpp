@@ -1,0 +1,433 @@
+// wfxhost: loads a file-system plugin the way the file manager does and drives it from the
+// command line, printing stable text that scripts can read.
+//
+//   wfxhost [--answer SCRIPT] [--callbacks] [--abort-at PERCENT] PLUGIN COMMAND ARGS [-- COMMAND ARGS]...
+//
+// Commands (FsInit runs once before the first command that needs it):
+//   rootname                         FsGetDefRootName only, as the host does when it installs a plugin
+//   init                             FsInit and FsGetDefRootName; prints the root name
+//   ls PATH | tree PATH              one line per item: attributes, size, last-write time, name
+//   get REMOTE LOCAL [--overwrite]   copy one file out, as the host's copy command does
+//   copy REMOTE_FOLDER LOCAL_FOLDER [--overwrite]
+//   exec REMOTE VERB | icon REMOTE [--small] | status REMOTE_DIR start|end OPERATION | rename OLD NEW
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../../host/host_api.h"
+#include "dialog_robot.h"
+
+namespace {
+
+using TFsInit = int(__stdcall*)(int, tProgressProc, tLogProc, tRequestProc);
+using TFsGetDefRootName = void(__stdcall*)(char*, int);
+using TFsFindFirst = HANDLE(__stdcall*)(char*, WIN32_FIND_DATAA*);
+using TFsFindNext = BOOL(__stdcall*)(HANDLE, WIN32_FIND_DATAA*);
+using TFsFindClose = int(__stdcall*)(HANDLE);
+using TFsGetFile = int(__stdcall*)(char*, char*, int, RemoteInfoStruct*);
+using TFsRenMovFile = int(__stdcall*)(char*, char*, BOOL, BOOL, RemoteInfoStruct*);
+using TFsStatusInfo = void(__stdcall*)(char*, int, int);
+using TFsExecuteFile = int(__stdcall*)(HWND, char*, char*);
+using TFsExtractCustomIcon = int(__stdcall*)(char*, int, HICON*);
+
+struct TPlugin {
+  HMODULE Module = nullptr;
+  TFsInit Init = nullptr;
+  TFsGetDefRootName GetDefRootName = nullptr;
+  TFsFindFirst FindFirst = nullptr;
+  TFsFindNext FindNext = nullptr;
+  TFsFindClose FindClose = nullptr;
+  TFsGetFile GetFile = nullptr;
+  TFsRenMovFile RenMovFile = nullptr;
+  TFsStatusInfo StatusInfo = nullptr;
+  TFsExecuteFile ExecuteFile = nullptr;
+  TFsExtractCustomIcon ExtractCustomIcon = nullptr;
+  bool Initialised = false;
+};
+
+TPlugin Plugin;
+bool PrintCallbacks = false;
+int AbortAt = -1;
+int LastPercent = -1;
+HWND MainWindow = nullptr;
+
+void Print(const std::string& Line) { PrintLine(Line); }
+
+int __stdcall Progress(int PluginNr, char* Source, char* Target, int Percent) {
+  LastPercent = Percent;
+  if (PrintCallbacks)
+    Print("callback progress " + std::to_string(PluginNr) + " " + (Source ? Source : "") + " -> " +
+          (Target ? Target : "") + " " + std::to_string(Percent));
+  return (AbortAt >= 0 && Percent >= AbortAt) ? 1 : 0;
+}
+
+void __stdcall Log(int PluginNr, int MsgType, char* Text) {
+  if (PrintCallbacks)
+    Print("callback log " + std::to_string(PluginNr) + " " + std::to_string(MsgType) + " " + (Text ? Text : ""));
+}
+
+BOOL __stdcall Request(int PluginNr, int RequestType, char* Title, char* Text, char* Returned, int MaxLen) {
+  if (PrintCallbacks)
+    Print("callback request " + std::to_string(PluginNr) + " " + std::to_string(RequestType) + " " +
+          (Title ? Title : "") + " | " + (Text ? Text : ""));
+  if (Returned != nullptr && MaxLen > 0) Returned[0] = '\0';
+  return FALSE;
+}
+
+template <typename T>
+T Lookup(const char* Name) {
+  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(Plugin.Module, Name)));
+}
+
+bool Load(const char* FileName) {
+  Plugin.Module = LoadLibraryA(FileName);
+  if (Plugin.Module == nullptr) {
+    Print("cannot load " + std::string(FileName) + ": error " + std::to_string(GetLastError()));
+    return false;
+  }
+  Plugin.Init = Lookup<TFsInit>("FsInit");
+  Plugin.GetDefRootName = Lookup<TFsGetDefRootName>("FsGetDefRootName");
+  Plugin.FindFirst = Lookup<TFsFindFirst>("FsFindFirst");
+  Plugin.FindNext = Lookup<TFsFindNext>("FsFindNext");
+  Plugin.FindClose = Lookup<TFsFindClose>("FsFindClose");
+  Plugin.GetFile = Lookup<TFsGetFile>("FsGetFile");
+  Plugin.RenMovFile = Lookup<TFsRenMovFile>("FsRenMovFile");
+  Plugin.StatusInfo = Lookup<TFsStatusInfo>("FsStatusInfo");
+  Plugin.ExecuteFile = Lookup<TFsExecuteFile>("FsExecuteFile");
+  Plugin.ExtractCustomIcon = Lookup<TFsExtractCustomIcon>("FsExtractCustomIcon");
+  // The host refuses a plugin without these four.
+  if (!Plugin.Init || !Plugin.FindFirst || !Plugin.FindNext || !Plugin.FindClose) {
+    Print("not a file-system plugin: " + std::string(FileName));
+    return false;
+  }
+  return true;
+}
+
+void EnsureInit() {
+  if (Plugin.Initialised) return;
+  Plugin.Init(1, Progress, Log, Request);
+  Plugin.Initialised = true;
+}
+
+std::string TimeText(const FILETIME& Time) {
+  if (Time.dwHighDateTime == FS_TIME_UNKNOWN_HIGH && Time.dwLowDateTime == FS_TIME_UNKNOWN_LOW) return "-";
+  SYSTEMTIME s;
+  if (!FileTimeToSystemTime(&Time, &s)) return "?";
+  char Text[32];
+  snprintf(Text, sizeof(Text), "%04u-%02u-%02u %02u:%02u:%02u", s.wYear, s.wMonth, s.wDay, s.wHour, s.wMinute,
+           s.wSecond);
+  return Text;
+}
+
+std::string ItemLine(const WIN32_FIND_DATAA& Data, const std::string& Name) {
+  char Head[64];
+  const unsigned long long Size = (static_cast<unsigned long long>(Data.nFileSizeHigh) << 32) | Data.nFileSizeLow;
+  snprintf(Head, sizeof(Head), "%08lX %llu ", static_cast<unsigned long>(Data.dwFileAttributes), Size);
+  return Head + TimeText(Data.ftLastWriteTime) + " " + Name;
+}
+
+std::string JoinRemote(const std::string& Folder, const char* Name) {
+  return (Folder.empty() || Folder.back() != '\\') ? Folder + "\\" + Name : Folder + Name;
+}
+
+bool IsDots(const char* Name) { return strcmp(Name, ".") == 0 || strcmp(Name, "..") == 0; }
+
+// Lists one folder; returns the items, and how the listing ended when it had none.
+struct TListing {
+  std::vector<WIN32_FIND_DATAA> Items;
+  bool Found = true;  // false: -1 without ERROR_NO_MORE_FILES
+};
+
+TListing List(const std::string& Path) {
+  TListing Result;
+  WIN32_FIND_DATAA Data;
+  std::vector<char> Buffer(Path.begin(), Path.end());
+  Buffer.push_back('\0');
+  SetLastError(0);
+  HANDLE Find = Plugin.FindFirst(Buffer.data(), &Data);
+  if (Find == INVALID_HANDLE_VALUE) {
+    Result.Found = GetLastError() == ERROR_NO_MORE_FILES;
+    return Result;
+  }
+  do {
+    if (!IsDots(Data.cFileName)) Result.Items.push_back(Data);
+  } while (Plugin.FindNext(Find, &Data));
+  Plugin.FindClose(Find);
+  return Result;
+}
+
+void PrintEnding(const TListing& Listing, size_t Count) {
+  if (!Listing.Items.empty())
+    Print("total " + std::to_string(Count));
+  else
+    Print(Listing.Found ? "empty" : "not found");
+}
+
+void Ls(const std::string& Path) {
+  const TListing Listing = List(Path);
+  for (const auto& Item : Listing.Items) Print(ItemLine(Item, Item.cFileName));
+  PrintEnding(Listing, Listing.Items.size());
+}
+
+size_t TreeBelow(const std::string& Path, const std::vector<WIN32_FIND_DATAA>& Items) {
+  size_t Count = 0;
+  for (const auto& Item : Items) {
+    const std::string Full = JoinRemote(Path, Item.cFileName);
+    Print(ItemLine(Item, Full));
+    ++Count;
+    if (Item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Count += TreeBelow(Full, List(Full).Items);
+  }
+  return Count;
+}
+
+void Tree(const std::string& Path) {
+  const TListing Listing = List(Path);
+  const size_t Count = TreeBelow(Path, Listing.Items);
+  PrintEnding(Listing, Count);
+}
+
+const char* FileResultName(int r) {
+  static const char* Names[] = {"FS_FILE_OK",         "FS_FILE_EXISTS",     "FS_FILE_NOTFOUND",
+                                "FS_FILE_READERROR",  "FS_FILE_WRITEERROR", "FS_FILE_USERABORT",
+                                "FS_FILE_NOTSUPPORTED", "FS_FILE_EXISTSRESUMEALLOWED"};
+  return (r >= 0 && r <= 7) ? Names[r] : "FS_FILE_?";
+}
+
+std::string FolderOf(const std::string& Remote) {
+  const size_t Slash = Remote.find_last_of('\\');
+  return Slash == std::string::npos || Slash == 0 ? "\\" : Remote.substr(0, Slash);
+}
+
+RemoteInfoStruct InfoFor(const std::string& Remote) {
+  RemoteInfoStruct Info = {};
+  const size_t Slash = Remote.find_last_of('\\');
+  const std::string Name = Slash == std::string::npos ? Remote : Remote.substr(Slash + 1);
+  for (const auto& Item : List(FolderOf(Remote)).Items) {
+    if (lstrcmpiA(Item.cFileName, Name.c_str()) != 0) continue;
+    Info.SizeLow = Item.nFileSizeLow;
+    Info.SizeHigh = Item.nFileSizeHigh;
+    Info.LastWriteTime = Item.ftLastWriteTime;
+    Info.Attr = static_cast<int>(Item.dwFileAttributes);
+  }
+  return Info;
+}
+
+int GetOne(const std::string& Remote, const std::string& Local, bool Overwrite, RemoteInfoStruct Info) {
+  std::vector<char> R(Remote.begin(), Remote.end());
+  R.push_back('\0');
+  std::vector<char> L(Local.begin(), Local.end());
+  L.resize(MAX_PATH + 1, '\0');
+  LastPercent = -1;
+  int Result = Plugin.GetFile ? Plugin.GetFile(R.data(), L.data(), 0, &Info) : FS_FILE_NOTSUPPORTED;
+  if ((Result == FS_FILE_EXISTS || Result == FS_FILE_EXISTSRESUMEALLOWED) && Overwrite)
+    Result = Plugin.GetFile(R.data(), L.data(), FS_COPYFLAGS_OVERWRITE, &Info);
+  Print(std::string(FileResultName(Result)) + " " + Remote + " -> " + L.data() + " progress " +
+        std::to_string(LastPercent));
+  return Result;
+}
+
+void Status(const std::string& Dir, int StartEnd, int Operation) {
+  if (!Plugin.StatusInfo) return;
+  std::vector<char> D(Dir.begin(), Dir.end());
+  D.push_back('\0');
+  Plugin.StatusInfo(D.data(), StartEnd, Operation);
+}
+
+void Get(const std::string& Remote, const std::string& Local, bool Overwrite) {
+  const RemoteInfoStruct Info = InfoFor(Remote);
+  Status(FolderOf(Remote), FS_STATUS_START, FS_STATUS_OP_GET_SINGLE);
+  GetOne(Remote, Local, Overwrite, Info);
+  Status(FolderOf(Remote), FS_STATUS_END, FS_STATUS_OP_GET_SINGLE);
+}
+
+void CopyBelow(const std::string& Remote, const std::string& Local, bool Overwrite) {
+  CreateDirectoryA(Local.c_str(), nullptr);
+  for (const auto& Item : List(Remote).Items) {
+    const std::string R = JoinRemote(Remote, Item.cFileName);
+    const std::string L = Local + "\\" + Item.cFileName;
+    if (Item.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      CopyBelow(R, L, Overwrite);
+    } else {
+      RemoteInfoStruct Info = {};
+      Info.SizeLow = Item.nFileSizeLow;
+      Info.SizeHigh = Item.nFileSizeHigh;
+      Info.LastWriteTime = Item.ftLastWriteTime;
+      Info.Attr = static_cast<int>(Item.dwFileAttributes);
+      GetOne(R, L, Overwrite, Info);
+    }
+  }
+}
+
+void Copy(const std::string& Remote, const std::string& Local, bool Overwrite) {
+  Status(Remote, FS_STATUS_START, FS_STATUS_OP_GET_MULTI);
+  CopyBelow(Remote, Local, Overwrite);
+  Status(Remote, FS_STATUS_END, FS_STATUS_OP_GET_MULTI);
+}
+
+int OperationNumber(const std::string& Name) {
+  static const char* Names[] = {"",         "LIST",     "GET_SINGLE", "GET_MULTI",   "PUT_SINGLE",
+                                "PUT_MULTI", "RENMOV_SINGLE", "RENMOV_MULTI", "DELETE", "ATTRIB",
+                                "MKDIR",    "EXEC",     "CALCSIZE",   "SEARCH",      "SEARCH_TEXT",
+                                "SYNC_SEARCH", "SYNC_GET", "SYNC_PUT", "SYNC_DELETE"};
+  for (int i = 1; i < static_cast<int>(sizeof(Names) / sizeof(Names[0])); ++i)
+    if (Name == Names[i] || Name == std::string("FS_STATUS_OP_") + Names[i]) return i;
+  return atoi(Name.c_str());
+}
+
+const char* ExecResultName(int r) {
+  switch (r) {
+    case FS_EXEC_OK: return "FS_EXEC_OK";
+    case FS_EXEC_ERROR: return "FS_EXEC_ERROR";
+    case FS_EXEC_YOURSELF: return "FS_EXEC_YOURSELF";
+    case FS_EXEC_SYMLINK: return "FS_EXEC_SYMLINK";
+    default: return "FS_EXEC_?";
+  }
+}
+
+const char* IconResultName(int r) {
+  switch (r) {
+    case FS_ICON_USEDEFAULT: return "FS_ICON_USEDEFAULT";
+    case FS_ICON_EXTRACTED: return "FS_ICON_EXTRACTED";
+    case FS_ICON_EXTRACTED_DESTROY: return "FS_ICON_EXTRACTED_DESTROY";
+    case FS_ICON_DELAYED: return "FS_ICON_DELAYED";
+    default: return "FS_ICON_?";
+  }
+}
+
+void Exec(const std::string& Remote, const std::string& Verb) {
+  char Buffer[MAX_PATH] = {};
+  lstrcpynA(Buffer, Remote.c_str(), MAX_PATH);
+  std::vector<char> V(Verb.begin(), Verb.end());
+  V.push_back('\0');
+  const int r = Plugin.ExecuteFile ? Plugin.ExecuteFile(MainWindow, Buffer, V.data()) : FS_EXEC_ERROR;
+  Print(std::string(ExecResultName(r)) + " " + Buffer);
+}
+
+void Icon(const std::string& Remote, bool Small) {
+  char Buffer[MAX_PATH] = {};
+  lstrcpynA(Buffer, Remote.c_str(), MAX_PATH);
+  HICON Icon = nullptr;
+  const int r = Plugin.ExtractCustomIcon ? Plugin.ExtractCustomIcon(Buffer, Small ? FS_ICONFLAG_SMALL : 0, &Icon)
+                                         : FS_ICON_USEDEFAULT;
+  std::string Line = std::string(IconResultName(r)) + " " + Buffer;
+  ICONINFO Info;
+  if ((r == FS_ICON_EXTRACTED || r == FS_ICON_EXTRACTED_DESTROY) && Icon != nullptr && GetIconInfo(Icon, &Info)) {
+    BITMAP b = {};
+    GetObjectA(Info.hbmColor ? Info.hbmColor : Info.hbmMask, sizeof(b), &b);
+    Line += " " + std::to_string(b.bmWidth) + "x" + std::to_string(Info.hbmColor ? b.bmHeight : b.bmHeight / 2);
+    if (Info.hbmColor) DeleteObject(Info.hbmColor);
+    if (Info.hbmMask) DeleteObject(Info.hbmMask);
+  }
+  if (r == FS_ICON_EXTRACTED_DESTROY && Icon != nullptr) DestroyIcon(Icon);
+  Print(Line);
+}
+
+void Rename(const std::string& OldName, const std::string& NewName) {
+  std::vector<char> O(OldName.begin(), OldName.end());
+  O.push_back('\0');
+  std::vector<char> N(NewName.begin(), NewName.end());
+  N.push_back('\0');
+  RemoteInfoStruct Info = InfoFor(OldName);
+  const int r = Plugin.RenMovFile ? Plugin.RenMovFile(O.data(), N.data(), FALSE, FALSE, &Info) : FS_FILE_NOTSUPPORTED;
+  Print(FileResultName(r));
+}
+
+bool RunCommand(const std::vector<std::string>& Args) {
+  if (Args.empty()) return true;
+  const std::string& Verb = Args[0];
+  auto Arg = [&](size_t i) { return i < Args.size() ? Args[i] : std::string(); };
+  auto Has = [&](const char* Flag) {
+    for (size_t i = 1; i < Args.size(); ++i)
+      if (Args[i] == Flag) return true;
+    return false;
+  };
+  char Root[260] = {};
+  if (Verb == "rootname") {
+    if (Plugin.GetDefRootName) Plugin.GetDefRootName(Root, sizeof(Root));
+    Print(Root);
+    return true;
+  }
+  EnsureInit();
+  if (Verb == "init") {
+    if (Plugin.GetDefRootName) Plugin.GetDefRootName(Root, sizeof(Root));
+    Print(Root);
+  } else if (Verb == "ls" && Args.size() >= 2) {
+    Ls(Arg(1));
+  } else if (Verb == "tree" && Args.size() >= 2) {
+    Tree(Arg(1));
+  } else if (Verb == "get" && Args.size() >= 3) {
+    Get(Arg(1), Arg(2), Has("--overwrite"));
+  } else if (Verb == "copy" && Args.size() >= 3) {
+    Copy(Arg(1), Arg(2), Has("--overwrite"));
+  } else if (Verb == "exec" && Args.size() >= 3) {
+    Exec(Arg(1), Arg(2));
+  } else if (Verb == "icon" && Args.size() >= 2) {
+    Icon(Arg(1), Has("--small"));
+  } else if (Verb == "status" && Args.size() >= 4) {
+    Status(Arg(1), Arg(2) == "end" ? FS_STATUS_END : FS_STATUS_START, OperationNumber(Arg(3)));
+    Print("status " + Arg(2) + " " + Arg(3));
+  } else if (Verb == "rename" && Args.size() >= 3) {
+    Rename(Arg(1), Arg(2));
+  } else {
+    Print("unknown command: " + Verb);
+    return false;
+  }
+  return true;
+}
+
+int Usage() {
+  fprintf(stderr, "usage: wfxhost [--answer SCRIPT] [--callbacks] [--abort-at PERCENT] PLUGIN COMMAND ARGS [-- COMMAND ARGS]...\n");
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string Script;
+  int i = 1;
+  for (; i < argc && strncmp(argv[i], "--", 2) == 0 && argv[i][2] != '\0'; ++i) {
+    if (strcmp(argv[i], "--answer") == 0 && i + 1 < argc)
+      Script = argv[++i];
+    else if (strcmp(argv[i], "--callbacks") == 0)
+      PrintCallbacks = true;
+    else if (strcmp(argv[i], "--abort-at") == 0 && i + 1 < argc)
+      AbortAt = atoi(argv[++i]);
+    else
+      return Usage();
+  }
+  if (i >= argc) return Usage();
+  const char* PluginFile = argv[i++];
+
+  // The host's main window, which owns what the plugin shows.
+  MainWindow = CreateWindowExA(0, "STATIC", "wfxhost", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+
+  TDialogRobot* Robot = nullptr;
+  if (!Script.empty()) {
+    Robot = new TDialogRobot(TDialogRobot::ReadScript(Script));
+    Robot->Start();
+  }
+  if (!Load(PluginFile)) return 2;
+
+  int Status = 0;
+  std::vector<std::string> Command;
+  for (;; ++i) {
+    if (i >= argc || strcmp(argv[i], "--") == 0) {
+      if (!RunCommand(Command)) Status = 1;
+      Command.clear();
+      if (i >= argc) break;
+    } else {
+      Command.push_back(argv[i]);
+    }
+  }
+  if (Robot != nullptr) {
+    if (!Robot->Join()) Status = 3;
+    delete Robot;
+  }
+  FreeLibrary(Plugin.Module);
+  return Status;
+}

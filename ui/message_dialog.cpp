@@ -1,0 +1,115 @@
+#include "message_dialog.h"
+
+#include "../settings/language.h"
+#include "control_ids.h"
+#include "dialog.h"
+#include "message_layout.h"
+
+namespace {
+
+RECT ScreenRectOf(HWND Window) {
+  RECT r;
+  GetWindowRect(Window, &r);
+  return r;
+}
+
+TBox BoxOf(const RECT& r) { return TBox{r.left, r.top, r.right, r.bottom}; }
+
+void LayOut(HWND Dialog, const TMessageParams& Params) {
+  HWND Text = GetDlgItem(Dialog, IDC_MSG_TEXT);
+  HWND Button1 = GetDlgItem(Dialog, IDC_MSG_BUTTON1);
+  SetWindowTextA(Text, Params.Text.c_str());
+  SetWindowTextA(Dialog, Params.Caption.c_str());
+
+  // Measure the wrapped text with the dialog's font.
+  RECT R = ScreenRectOf(Text);
+  R.right = R.left + MessageWrapWidth;
+  HDC Screen = GetDC(nullptr);
+  HDC Memory = CreateCompatibleDC(Screen);
+  HGDIOBJ OldFont = SelectObject(Memory, reinterpret_cast<HGDIOBJ>(SendMessageA(Dialog, WM_GETFONT, 0, 0)));
+  DrawTextA(Memory, Params.Text.c_str(), static_cast<int>(Params.Text.size()), &R, DT_CALCRECT | DT_WORDBREAK);
+  SelectObject(Memory, OldFont);
+  DeleteDC(Memory);
+  ReleaseDC(nullptr, Screen);
+  SetWindowPos(Text, nullptr, 0, 0, R.right - R.left, R.bottom - R.top, SWP_NOMOVE | SWP_NOZORDER);
+
+  const RECT ButtonScreen = ScreenRectOf(Button1);
+  POINT ButtonClient = {ButtonScreen.left, ButtonScreen.top};
+  ScreenToClient(Dialog, &ButtonClient);
+
+  TMessageLayoutInput In;
+  In.Dialog = BoxOf(ScreenRectOf(Dialog));
+  In.Text = BoxOf(R);
+  In.ButtonWidth = ButtonScreen.right - ButtonScreen.left;
+  In.ButtonTop = ButtonClient.y;
+  In.ButtonCount = Params.ButtonCount;
+  In.ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
+  In.ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const TMessageLayout Out = LayOutMessage(In);
+
+  SetWindowPos(Dialog, nullptr, Out.Dialog.Left, Out.Dialog.Top, Out.Dialog.Width(), Out.Dialog.Height(), SWP_NOZORDER);
+  const int Ids[3] = {IDC_MSG_BUTTON1, IDC_MSG_BUTTON2, IDC_MSG_BUTTON3};
+  const char* Captions[3] = {Params.Button1, Params.Button2, Params.Button3};
+  for (int i = 0; i < 3; ++i) {
+    HWND Button = GetDlgItem(Dialog, Ids[i]);
+    if (Out.Visible[i])
+      SetWindowPos(Button, nullptr, Out.ButtonLeft[i], Out.ButtonTop, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    else
+      ShowWindow(Button, SW_HIDE);
+    if (Captions[i] != nullptr) SetWindowTextA(Button, Captions[i]);
+  }
+}
+
+void ReleaseEscapeKey() {
+  BYTE State[256];
+  if (!GetKeyboardState(State)) return;
+  State[VK_ESCAPE] = 0;
+  SetKeyboardState(State);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK MessageDialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  switch (Msg) {
+    case WM_INITDIALOG:
+      LayOut(Dialog, *reinterpret_cast<const TMessageParams*>(LParam));
+      break;
+    case WM_COMMAND:
+      if (GetKeyState(VK_ESCAPE) < 0) {
+        // So that the host does not see the key as still held down.
+        ReleaseEscapeKey();
+        EndDialog(Dialog, MessageEscape);
+      } else if (HIWORD(WParam) == BN_CLICKED) {
+        switch (LOWORD(WParam)) {
+          case IDC_MSG_BUTTON1: EndDialog(Dialog, MessageButton1); break;
+          case IDC_MSG_BUTTON2: EndDialog(Dialog, MessageButton2); break;
+          case IDC_MSG_BUTTON3: EndDialog(Dialog, MessageButton3); break;
+          default: break;
+        }
+      }
+      break;
+    case WM_CLOSE:
+      EndDialog(Dialog, MessageEscape);
+      break;
+    default:
+      break;
+  }
+  return DialogLookProc(Dialog, Msg, WParam, LParam);
+}
+
+int MessageDialogEx(HWND Owner, const std::string& Caption, const std::string& Text, BYTE ButtonCount,
+                    const char* Button1, const char* Button2, const char* Button3) {
+  TMessageParams Params;
+  Params.Caption = Caption;
+  Params.Text = Text;
+  Params.Button1 = Button1;
+  Params.Button2 = Button2;
+  Params.Button3 = Button3;
+  Params.ButtonCount = ButtonCount;
+  return static_cast<int>(
+      DialogBoxParamA(LanguageModule, "MSGDLG", Owner, MessageDialogProc, reinterpret_cast<LPARAM>(&Params)));
+}
+
+int MessageDialog(HWND Owner, const std::string& Caption, const std::string& Text, BYTE ButtonCount) {
+  return MessageDialogEx(Owner, Caption, Text, ButtonCount, nullptr, nullptr, nullptr);
+}

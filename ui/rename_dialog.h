@@ -1,0 +1,12 @@
+// Asks for a new name for a file that already exists at the recovery target.
+#pragma once
+
+#include <string>
+
+#include "dialog.h"
+
+class TRenameDialog : public TCustomDialog {
+ public:
+  std::string FileName;
+  INT_PTR DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) override;
+};
