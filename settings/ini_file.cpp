@@ -49,12 +49,36 @@ void TIniFile::ExchangeLines(std::vector<std::string>& List) {
     if (Written >= IniSectionWriteLimit) break;
     const size_t Take = std::min(Item.size(), IniSectionWriteLimit - Written);
     Block.append(Item, 0, Take);
-    Block.push_back('\0');
+    Block.append("\r\n");
     Written += Take;
   }
   if (Block.empty()) return;
-  Block.push_back('\0');
-  WritePrivateProfileSectionA(Section.c_str(), Block.data(), FileName.c_str());
+  // The lines go in as they are. Some profile writers keep only lines of the key=value form
+  // (Wine's does), so the section is appended to the file itself, after the profile functions
+  // have removed the old one and flushed what they hold.
+  WritePrivateProfileStringA(nullptr, nullptr, nullptr, FileName.c_str());
+  HANDLE File = CreateFileA(FileName.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (File == INVALID_HANDLE_VALUE) return;
+  std::string Text;
+  const DWORD Size = GetFileSize(File, nullptr);
+  if (Size > 0) {
+    // Start on a line of its own.
+    char Last = 0;
+    DWORD Got = 0;
+    HANDLE Reader = CreateFileA(FileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (Reader != INVALID_HANDLE_VALUE) {
+      SetFilePointer(Reader, -1, nullptr, FILE_END);
+      ReadFile(Reader, &Last, 1, &Got, nullptr);
+      CloseHandle(Reader);
+    }
+    if (Got == 1 && Last != '\n') Text = "\r\n";
+  }
+  Text += "[" + Section + "]\r\n" + Block;
+  DWORD Done = 0;
+  WriteFile(File, Text.data(), static_cast<DWORD>(Text.size()), &Done, nullptr);
+  CloseHandle(File);
 }
 
 void TIniFile::ClearSection() {

@@ -172,6 +172,18 @@ struct TDialogRobot::TState {
       Sleep(static_cast<DWORD>(atoi(Rest.c_str())));
       return true;
     }
+    if (Verb == "key") {
+      if (Current != nullptr && IsWindow(Current)) SetForegroundWindow(Current);
+      Sleep(100);
+      if (Rest == "escape") SendKey(VK_ESCAPE, true, true);
+      else if (Rest == "escape-down") SendKey(VK_ESCAPE, true, false);
+      else if (Rest == "escape-up") SendKey(VK_ESCAPE, false, true);
+      else if (Rest == "enter") SendKey(VK_RETURN, true, true);
+      else if (Rest == "tab") SendKey(VK_TAB, true, true);
+      else return Fail("unknown key " + Rest);
+      Say("key " + Rest);
+      return true;
+    }
     if (Current == nullptr || !IsWindow(Current)) return Fail("no current dialog for " + Verb);
     if (Verb == "texts") {
       for (HWND Child = GetWindow(Current, GW_CHILD); Child; Child = GetWindow(Child, GW_HWNDNEXT)) {
@@ -211,6 +223,11 @@ struct TDialogRobot::TState {
     if (Verb == "pixel") {
       POINT P = {0, 0};
       std::istringstream(Rest) >> P.x >> P.y;
+      // Negative coordinates count from the right or bottom edge of the client area.
+      RECT Client;
+      GetClientRect(Current, &Client);
+      if (P.x < 0) P.x += Client.right;
+      if (P.y < 0) P.y += Client.bottom;
       ClientToScreen(Current, &P);
       HDC Screen = GetDC(nullptr);
       const COLORREF c = GetPixel(Screen, P.x, P.y);
@@ -218,6 +235,34 @@ struct TDialogRobot::TState {
       char Text[32];
       snprintf(Text, sizeof(Text), "%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
       Say("pixel " + Rest + " " + Text);
+      return true;
+    }
+    if (Verb == "count") {
+      // How many pixels of one colour a control shows: tells caption colours apart.
+      std::istringstream Args(Rest);
+      int Id = 0;
+      std::string Hex;
+      Args >> Id >> Hex;
+      HWND Control = GetDlgItem(Current, Id);
+      if (Control == nullptr || Hex.size() != 6) return Fail("count needs a control and RRGGBB");
+      const unsigned long v = strtoul(Hex.c_str(), nullptr, 16);
+      const COLORREF Wanted = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+      RECT R;
+      GetWindowRect(Control, &R);
+      HDC Screen = GetDC(nullptr);
+      int n = 0;
+      for (int y = R.top; y < R.bottom; ++y)
+        for (int x = R.left; x < R.right; ++x)
+          if (GetPixel(Screen, x, y) == Wanted) ++n;
+      ReleaseDC(nullptr, Screen);
+      Say("count " + std::to_string(Id) + " " + Hex + " " + std::to_string(n));
+      return true;
+    }
+    if (Verb == "disable") {
+      HWND Control = GetDlgItem(Current, atoi(Rest.c_str()));
+      if (Control == nullptr) return Fail("no control " + Rest);
+      EnableWindow(Control, FALSE);
+      Say("disabled " + Rest);
       return true;
     }
     if (Verb == "shot") {
@@ -233,18 +278,6 @@ struct TDialogRobot::TState {
       if (Button == nullptr) return Fail("no control " + Rest);
       PostMessageA(Button, BM_CLICK, 0, 0);
       Say("pressed " + Rest);
-      return true;
-    }
-    if (Verb == "key") {
-      SetForegroundWindow(Current);
-      Sleep(100);
-      if (Rest == "escape") SendKey(VK_ESCAPE, true, true);
-      else if (Rest == "escape-down") SendKey(VK_ESCAPE, true, false);
-      else if (Rest == "escape-up") SendKey(VK_ESCAPE, false, true);
-      else if (Rest == "enter") SendKey(VK_RETURN, true, true);
-      else if (Rest == "tab") SendKey(VK_TAB, true, true);
-      else return Fail("unknown key " + Rest);
-      Say("key " + Rest);
       return true;
     }
     if (Verb == "settext") {

@@ -12,7 +12,10 @@
 //   texts               one line per control: id, class, visible or hidden, text
 //   geometry            the window's size and each control's client rectangle
 //   font ID             the weight of a control's font
-//   pixel X Y           the colour at a client point of the current dialog, as RRGGBB
+//   pixel X Y           the colour at a client point of the current dialog, as RRGGBB (negative:
+//                       from the right or bottom edge)
+//   count ID RRGGBB     how many pixels of that colour a control shows
+//   disable ID          disable a control (to see how a disabled one is drawn)
 //   shot FILE           a 24-bit BMP of the current dialog as the screen shows it
 //   press ID            click a button
 //   key NAME            press and release escape, enter or tab; escape-down presses without release
