@@ -168,6 +168,18 @@ struct TDialogRobot::TState {
     const size_t First = Rest.find_first_not_of(' ');
     Rest = First == std::string::npos ? std::string() : Rest.substr(First);
     if (Verb == "wait") return WaitFor(Rest);
+    if (Verb == "nodialog") {
+      const DWORD Start = GetTickCount();
+      const DWORD Span = static_cast<DWORD>(atoi(Rest.c_str()));
+      while (GetTickCount() - Start < Span) {
+        TFound Found;
+        EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&Found));
+        if (Found.Window != nullptr) return Fail("unexpected dialog \"" + CaptionOf(Found.Window) + "\"");
+        Sleep(20);
+      }
+      Say("no dialog");
+      return true;
+    }
     if (Verb == "sleep") {
       Sleep(static_cast<DWORD>(atoi(Rest.c_str())));
       return true;

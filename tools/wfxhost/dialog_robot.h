@@ -9,6 +9,7 @@
 
 // Commands, one per line ('#' starts a comment):
 //   wait [CAPTION]      the newest visible dialog of this process (with that caption) becomes current
+//   nodialog MS         fails if a dialog of this process shows within MS milliseconds
 //   texts               one line per control: id, class, visible or hidden, text
 //   geometry            the window's size and each control's client rectangle
 //   font ID             the weight of a control's font

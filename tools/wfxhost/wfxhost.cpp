@@ -10,6 +10,7 @@
 //   get REMOTE LOCAL [--overwrite]   copy one file out, as the host's copy command does
 //   copy REMOTE_FOLDER LOCAL_FOLDER [--overwrite]
 //   exec REMOTE VERB | icon REMOTE [--small] | status REMOTE_DIR start|end OPERATION | rename OLD NEW
+//   rmdir LOCAL | mkdir LOCAL        change the local disks between plugin calls (a drive going away)
 #include <windows.h>
 
 #include <cstdio>
@@ -370,6 +371,10 @@ bool RunCommand(const std::vector<std::string>& Args) {
   } else if (Verb == "status" && Args.size() >= 4) {
     Status(Arg(1), Arg(2) == "end" ? FS_STATUS_END : FS_STATUS_START, OperationNumber(Arg(3)));
     Print("status " + Arg(2) + " " + Arg(3));
+  } else if (Verb == "rmdir" && Args.size() >= 2) {
+    Print(std::string(RemoveDirectoryA(Arg(1).c_str()) ? "removed " : "cannot remove ") + Arg(1));
+  } else if (Verb == "mkdir" && Args.size() >= 2) {
+    Print(std::string(CreateDirectoryA(Arg(1).c_str(), nullptr) ? "created " : "cannot create ") + Arg(1));
   } else if (Verb == "rename" && Args.size() >= 3) {
     Rename(Arg(1), Arg(2));
   } else {

@@ -1,0 +1,39 @@
+# Shared by the Wine test scripts: assertions that count, and the plugin folder a test runs in.
+# shellcheck shell=bash
+
+passed=0
+failed=0
+
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAIL: $*" >&2; }
+
+# expect_line OUTPUT LINE MESSAGE: OUTPUT holds LINE as one whole line.
+expect_line() {
+    if printf '%s\n' "$1" | grep -qxF -- "$2"; then pass; else fail "$3: no line '$2' in:"; printf '%s\n' "$1" | sed 's/^/    /' >&2; fi
+}
+
+# expect_no_line OUTPUT LINE MESSAGE
+expect_no_line() {
+    if printf '%s\n' "$1" | grep -qxF -- "$2"; then fail "$3: unexpected line '$2'"; else pass; fi
+}
+
+expect_eq() {
+    if [ "$1" = "$2" ]; then pass; else fail "$3: expected '$2', got '$1'"; fi
+}
+
+finish() {
+    echo "$suite: $passed passed, $failed failed"
+    [ "$failed" -eq 0 ]
+}
+
+# A plugin folder of its own, as the file manager's plugins folder would be: the library under
+# the host's name, and the Languages folder beside it.
+make_plugin_folder() { # BUILD_DIR DEST NAME
+    mkdir -p "$2/Languages"
+    cp "$1/Quenrith.dll" "$2/$3"
+    cp "$1/Languages/Deutsch.dll" "$2/Languages/"
+    cp "$1/test-languages/BadVersion.dll" "$2/Languages/"
+}
+
+# Windows path of a Linux path (Wine maps / to Z:).
+winpath() { printf 'Z:%s' "$(readlink -f "$1" | tr / '\\')"; }

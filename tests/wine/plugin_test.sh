@@ -1,0 +1,78 @@
+#!/bin/bash
+# The real plugin library in the test host, under Wine: exports, start-up, the root listing,
+# settings and language modules, and the drive messages. Run by tests/run inside tools/with-drives
+# with the fixture images on Q: (FAT12), R: (FAT32) and S: (NTFS) and a folder drive on T:.
+#   tests/wine/plugin_test.sh BUILD_DIR OBJDUMP T_FOLDER
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+build=$1 objdump=$2 tfolder=$3
+suite="plugin ($(basename "$build"))"
+host="$build/wfxhost.exe"
+work=$(mktemp -d)
+# The test host's stdout without Windows line ends; Wine's own notices on stderr are dropped.
+host_run() { wine "$host" "$@" 2>/dev/null | tr -d '\r'; }
+trap 'rm -rf "$work"' EXIT
+
+# Exports under their plain names, imports only from Windows itself.
+dump=$($objdump -p "$build/Quenrith.dll")
+for f in FsInit FsGetDefRootName FsFindFirst FsFindNext FsFindClose FsGetFile FsRenMovFile FsStatusInfo \
+         FsExecuteFile FsExtractCustomIcon; do
+    if printf '%s\n' "$dump" | grep -qE "^[[:space:]]+\[ *[0-9]+\] $f\$"; then pass; else fail "export $f"; fi
+done
+imports=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
+expect_eq "$imports" "gdi32.dll kernel32.dll msvcrt.dll user32.dll " "imports"
+
+for name in Quenrith.wfx Quenrith.wfx64; do
+    folder="$work/$name"
+    make_plugin_folder "$build" "$folder" "$name"
+    plugin="$folder/$name"
+
+    out=$(host_run "$plugin" rootname)
+    expect_eq "$out" "Erased files" "$name: root name without FsInit"
+    out=$(host_run "$plugin" init)
+    expect_eq "$out" "Erased files" "$name: init"
+    # The first-run About box is not there yet, so "First Time" is left alone.
+    if [ -f "$folder/Quenrith.ini" ] && grep -q 'First Time' "$folder/Quenrith.ini"; then
+        fail "$name: First Time written"; else pass; fi
+
+    out=$(host_run "$plugin" ls '\')
+    for d in Q R S T; do expect_line "$out" "00000010 0 - $d:" "$name: root lists $d:"; done
+    expect_line "$out" "00000010 0 - C:" "$name: the prefix's own fixed drive"
+
+    # Inside a drive the engines do not recognise a volume yet: nothing to list.
+    out=$(host_run "$plugin" ls '\Q:' -- ls '\S:\DOCS')
+    expect_eq "$out" $'not found\nnot found' "$name: inside a drive"
+
+    # A drive whose root went away after start-up: the warning names its letter.
+    cat > "$work/answer" <<'SCRIPT'
+wait Warning
+texts
+press 100
+gone
+SCRIPT
+    mkdir -p "$tfolder"
+    out=$(host_run --answer "$(winpath "$work/answer")" "$plugin" init -- rmdir "$(winpath "$tfolder")" -- ls '\T:')
+    expect_line "$out" 'robot: control 10 Static visible "Disk T: is not ready."' "$name: not-ready warning"
+    expect_line "$out" 'robot: control 100 Button visible "&OK"' "$name: OK button"
+    expect_line "$out" "not found" "$name: listing refused"
+
+    # The German module, named in the settings file, supplies the texts and the dialog.
+    printf '[Main]\r\nLanguage=Deutsch.dll\r\n' > "$folder/Quenrith.ini"
+    sed -i 's/^wait Warning$/wait Warnung/' "$work/answer"
+    mkdir -p "$tfolder"
+    out=$(host_run --answer "$(winpath "$work/answer")" "$plugin" init -- rmdir "$(winpath "$tfolder")" -- ls '\T:')
+    expect_line "$out" 'robot: dialog "Warnung"' "$name: German caption"
+    expect_line "$out" 'robot: control 10 Static visible "Laufwerk T: ist nicht bereit."' "$name: German text"
+    expect_line "$out" 'robot: control 200 Button hidden "&Abbrechen"' "$name: German template"
+
+    # A module of another release is refused: English again.
+    printf '[Main]\r\nLanguage=BadVersion.dll\r\n' > "$folder/Quenrith.ini"
+    sed -i 's/^wait Warnung$/wait Warning/' "$work/answer"
+    mkdir -p "$tfolder"
+    out=$(host_run --answer "$(winpath "$work/answer")" "$plugin" init -- rmdir "$(winpath "$tfolder")" -- ls '\T:')
+    expect_line "$out" 'robot: control 10 Static visible "Disk T: is not ready."' "$name: refused module"
+    mkdir -p "$tfolder"
+done
+
+finish
