@@ -55,7 +55,7 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 file(GLOB QUENRITH_WIN_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/win/*_test.cpp)
-add_executable(win_tests ${QUENRITH_WIN_TESTS} tests/win/win_test_main.cpp tests/win/test_support.cpp tools/wfxhost/dialog_robot.cpp
+add_executable(win_tests ${QUENRITH_WIN_TESTS} tests/win/win_test_main.cpp tests/win/test_support.cpp host/exports.cpp tools/wfxhost/dialog_robot.cpp
   ${QUENRITH_RESOURCES})
 target_link_libraries(win_tests PRIVATE quenrith_core gtest)
 target_link_options(win_tests PRIVATE ${QUENRITH_STATIC_RUNTIME})

@@ -1,0 +1,19 @@
+#!/bin/bash
+# The Windows-side tests and the plugin tests of both builds; tests/run starts this inside a
+# virtual X display and tools/with-drives, with the fixture drives mapped.
+#   tests/wine/windows_tests.sh T_FOLDER
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+tfolder=$1
+status=0
+for b in win32 win64; do
+  [ $b = win32 ] && objdump=i686-w64-mingw32-objdump || objdump=x86_64-w64-mingw32-objdump
+  mkdir -p "$tfolder"
+  echo "--- Windows-side tests ($b)"
+  wine "build/$b/win_tests.exe" 2>/dev/null | tr -d '\r' | grep -v '^\[       OK \]\|^\[ RUN      \]'
+  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+  mkdir -p "$tfolder"
+  echo "--- plugin tests ($b)"
+  tests/wine/plugin_test.sh "build/$b" "$objdump" "$tfolder" || status=1
+done
+exit $status
