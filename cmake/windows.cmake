@@ -5,10 +5,15 @@ add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0501 WINVER=
 set(QUENRITH_STATIC_RUNTIME -static -static-libgcc -static-libstdc++)
 
 set(QUENRITH_WIN32_SOURCES
+  disk/media_names.cpp
+  disk/nt_volume.cpp
   disk/version_info.cpp
+  disk/volume_factory.cpp
+  disk/vwin32.cpp
   host/drive_table.cpp
   host/listing.cpp
   host/plugin_state.cpp
+  host/win32_engine_host.cpp
   settings/ini_file.cpp
   settings/language.cpp
   ui/dialog.cpp
@@ -61,3 +66,7 @@ target_link_libraries(win_tests PRIVATE quenrith_core gtest)
 target_link_options(win_tests PRIVATE ${QUENRITH_STATIC_RUNTIME})
 quenrith_language_module(BadVersion ${CMAKE_SOURCE_DIR}/tests/win/BadVersion.rc ${CMAKE_BINARY_DIR}/test-languages)
 quenrith_language_module(UpperVersion ${CMAKE_SOURCE_DIR}/tests/win/UpperVersion.rc ${CMAKE_BINARY_DIR}/test-languages)
+
+include(${CMAKE_SOURCE_DIR}/filetypes/filetypes.cmake)
+add_dependencies(Quenrith ftp_table)
+add_dependencies(win_tests ftp_table)

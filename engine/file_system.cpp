@@ -1,11 +1,103 @@
 #include "file_system.h"
 
+#include <cstdio>
+
+#include "../disk/dos_time.h"
+#include "engine_host.h"
+#include "scan_limits.h"
+
 bool PlatformIsNT = true;
+TFindRec SearchLimits;
 
 TFileSystem::TFileSystem(uint8_t ADriveNumber) {
+  Root.Attributes = AttrFolder;
   DriveLetter = static_cast<char>(64 + ADriveNumber);
+  Root.Name = std::string(1, DriveLetter) + ":";
+  Root.UpperName = Root.Name;
   DriveNumber = ADriveNumber;
   Cancelled = false;
   Valid = false;
   IsNT = PlatformIsNT;
+  Volume = CreateVolume(DriveNumber, IsNT);
 }
+
+TFileSystem::~TFileSystem() {
+  CloseVolume();
+  Entries.ClearAndDispose();
+}
+
+bool TFileSystem::OpenVolume() { return Volume != nullptr && Volume->Open(); }
+
+void TFileSystem::CloseVolume() {
+  if (Volume != nullptr) Volume->Close();
+}
+
+bool TFileSystem::ReadSectors(uint64_t First, uint32_t Count, void* Buffer) {
+  if (Volume == nullptr || BytesPerSector <= 0) return false;
+  return Volume->ReadSectors(First, Count, static_cast<uint32_t>(BytesPerSector), Buffer);
+}
+
+int32_t TFileSystem::ClustersForSize(int32_t Bytes) const {
+  const int32_t c = static_cast<int32_t>(SectorsPerCluster) * BytesPerSector;
+  if (c <= 0) return 0;
+  return Bytes / c + (Bytes % c != 0 ? 1 : 0);
+}
+
+void TFileSystem::SetCancelled(bool Value) {
+  if (Value == Cancelled) return;
+  Cancelled = Value;
+  if (Value)
+    Running = false;
+  else
+    EngineHost().ReleaseEscapeKey();
+}
+
+bool TFileSystem::FindSubfolder(TFileRec*& Folder, const std::string& UpperName) const {
+  if (UpperName.empty() || Folder == nullptr) return false;
+  TFileRec* Found = Entries.FindChild(Folder, UpperName);
+  if (Found != nullptr && !Found->IsFolder()) {
+    // A file of that name stands first; a folder may follow it.
+    Found = nullptr;
+    for (TFileRec* Child = Folder->FirstChild; Child != nullptr; Child = Child->NextSibling)
+      if (Child->IsFolder() && Child->UpperName == UpperName) {
+        Found = Child;
+        break;
+      }
+  }
+  if (Found == nullptr) return false;
+  Folder = Found;
+  return true;
+}
+
+bool TFileSystem::WalkPath(const std::string& Path) {
+  Current = &Root;
+  std::string Rest = Path.size() > 3 ? EngineHost().UpperCase(Path.substr(3)) : std::string();
+  while (!Rest.empty()) {
+    const size_t Slash = Rest.find('\\');
+    // A last component without its backslash counts as an empty name.
+    const std::string Name = Slash == std::string::npos ? std::string() : Rest.substr(0, Slash);
+    Rest = Slash == std::string::npos ? std::string() : Rest.substr(Slash + 1);
+    if (!FindSubfolder(Current, Name)) return false;
+  }
+  return true;
+}
+
+std::string FormatGrouped(int64_t Value) {
+  const bool Negative = Value < 0;
+  std::string Digits = std::to_string(Negative ? -static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value));
+  std::string Out;
+  for (size_t i = 0; i < Digits.size(); ++i) {
+    if (i > 0 && (Digits.size() - i) % 3 == 0) Out.push_back(' ');
+    Out.push_back(Digits[i]);
+  }
+  return Negative ? "-" + Out : Out;
+}
+
+std::string TimeText(uint16_t DosTime) {
+  const TDosTime t = DecodeDosTime(DosTime);
+  char Text[16];
+  snprintf(Text, sizeof(Text), "%02d:%02d:%02d", t.Hour, t.Minute, t.Second);
+  return Text;
+}
+
+std::string DateText(uint16_t DosDate) { return EngineHost().DateText(DosDate); }

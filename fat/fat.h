@@ -1,9 +1,57 @@
-// The FAT12/FAT16/FAT32 engine.
+// The FAT12/FAT16/FAT32 engine: boot sector and allocation table, and the lazy scan of folders
+// for erased entries.
 #pragma once
 
+#include <array>
+#include <vector>
+
+#include "../engine/byte_reader.h"
 #include "../engine/file_system.h"
+#include "fat_layout.h"
 
 class TFAT : public TFileSystem {
  public:
+  std::array<uint8_t, FatBoot::Size> BootSector{};
+  uint8_t FatType = Fat12;
+  uint8_t FatBits = 12;
+  uint32_t EndOfChain = 0xFF8;
+  uint32_t FatSectors = 0;
+  uint32_t FirstDataSector = 0;
+  std::vector<uint8_t> FatBuffer;
+  int64_t CachedFatSector = -1;
+  bool SmartRecovery = true;
+  bool TypeMatch = true;
+  bool FolderMatch = true;
+  bool SaveVariants = false;
+
   explicit TFAT(uint8_t ADriveNumber);
+
+  bool OpenVolume() override;
+  bool ScanPath(const std::string& Path) override;
+  void ClearTree() override;
+
+  bool ReadBootSector();
+  uint32_t GetFatEntry(uint32_t Cluster);
+  uint64_t ClusterToSector(uint32_t Cluster) const;
+  // Reads a chain (or its first cluster only) into Data; stops at a cluster it has read already
+  // and after MaxChainBytes.
+  bool ReadChain(uint32_t Start, bool FirstOnly, std::vector<uint8_t>& Data);
+  bool ReadRootDirectory(std::vector<uint8_t>& Data);
+  void ParseDirectory(const std::vector<uint8_t>& Data, bool IsRoot, TFileRec* Folder);
+  void AddEntry(TFileRec* Rec);
+
+  uint16_t ReservedSectors() const { return TByteReader(BootSector.data(), BootSector.size()).U16(FatBoot::ReservedSectors); }
+  uint8_t NumberOfFats() const { return BootSector[FatBoot::NumberOfFats]; }
+  uint32_t RootDirSectors() const;
+  uint32_t FirstRootSector() const;
+
+  // A folder holds at most 65,536 entries of 32 bytes: no folder's chain is read beyond that.
+  static constexpr uint32_t MaxChainBytes = 65536 * 32;
 };
+
+// Long and short names of directory entries.
+std::string AssembleLongName(const TByteReader& Data, size_t& Cursor);
+bool ParseShortName(const TByteReader& Entry, std::string& LongName);
+bool IsValidName(const std::string& Name);
+// Built once when the library starts, from the ANSI code page then in effect.
+void BuildValidNameCharacters();

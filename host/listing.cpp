@@ -1,21 +1,68 @@
 #include "listing.h"
 
+#include <cstdlib>
 #include <cstring>
 
+#include "../disk/dos_time.h"
 #include "drive_table.h"
 #include "host_api.h"
 #include "plugin_state.h"
+
+namespace {
+
+void NoTime(FILETIME& Time) {
+  Time.dwLowDateTime = FS_TIME_UNKNOWN_LOW;
+  Time.dwHighDateTime = FS_TIME_UNKNOWN_HIGH;
+}
+
+// The local time the disk stores, passed on without a time-zone conversion; 0 when the date
+// cannot be a date.
+FILETIME DosToFileTime(uint16_t Date, uint16_t Time, uint16_t Milliseconds) {
+  const TDosDate d = DecodeDosDate(Date);
+  const TDosTime t = DecodeDosTime(Time);
+  SYSTEMTIME s = {};
+  s.wYear = static_cast<WORD>(d.Year);
+  s.wMonth = static_cast<WORD>(d.Month);
+  s.wDay = static_cast<WORD>(d.Day);
+  s.wHour = static_cast<WORD>(t.Hour);
+  s.wMinute = static_cast<WORD>(t.Minute);
+  s.wSecond = static_cast<WORD>(t.Second);
+  s.wMilliseconds = Milliseconds;
+  FILETIME f = {};
+  if (!SystemTimeToFileTime(&s, &f)) f = FILETIME{};
+  return f;
+}
+
+std::string Upper(std::string Text) {
+  if (!Text.empty()) CharUpperBuffA(&Text[0], static_cast<DWORD>(Text.size()));
+  return Text;
+}
+
+}  // namespace
 
 void FillDriveItem(char Letter, WIN32_FIND_DATAA* FindData) {
   ZeroMemory(FindData, sizeof(*FindData));
   FindData->cFileName[0] = Letter;
   FindData->cFileName[1] = ':';
   FindData->dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
-  FindData->ftLastWriteTime.dwLowDateTime = FS_TIME_UNKNOWN_LOW;
-  FindData->ftLastWriteTime.dwHighDateTime = FS_TIME_UNKNOWN_HIGH;
+  NoTime(FindData->ftLastWriteTime);
 }
 
-bool FindFolder(const std::string& Path) {
+void FillEntryItem(const TFileRec& Entry, WIN32_FIND_DATAA* FindData) {
+  ZeroMemory(FindData, sizeof(*FindData));
+  lstrcpynA(FindData->cFileName, Entry.Name.c_str(), MAX_PATH);
+  FindData->dwFileAttributes = Entry.Attributes;
+  FindData->nFileSizeLow = Entry.IsFolder() ? 0 : static_cast<DWORD>(strtoul(Entry.SizeText.c_str(), nullptr, 10));
+  if (Entry.Erased != 1 && Entry.IsFolder())
+    NoTime(FindData->ftLastWriteTime);
+  else
+    FindData->ftLastWriteTime = DosToFileTime(Entry.WriteDate, Entry.WriteTime, 0);
+  FindData->ftCreationTime = DosToFileTime(Entry.CreateDate, Entry.CreateTime, Entry.CreateTimeFine);
+  FindData->ftLastAccessTime = DosToFileTime(Entry.AccessDate, 0, 0);
+}
+
+bool FindFolder(const std::string& Path, TFileRec*& First) {
+  First = nullptr;
   if (Path.empty()) return false;
   const char Letter = Path[0];
   TFileSystem* Engine = AcquireEngine(Letter);
@@ -27,7 +74,15 @@ bool FindFolder(const std::string& Path) {
     --Info.RefCount;
     return false;
   }
-  // No engine builds a tree yet, so no folder inside a drive resolves.
+  if (!Engine->ScanPath(Path)) {
+    ReleaseEngine(Letter);
+    return false;
+  }
+  if (Engine->WalkPath(Path)) {
+    First = Engine->Current->FirstChild;
+    return true;
+  }
+  Engine->ClearTree();
   ReleaseEngine(Letter);
   return false;
 }
@@ -46,7 +101,7 @@ HANDLE ListFirst(const char* Path, WIN32_FIND_DATAA* FindData) {
       SetLastError(ERROR_NO_MORE_FILES);
       return INVALID_HANDLE_VALUE;
     }
-    auto* Handle = new TFindHandle{0, 1, 0};
+    auto* Handle = new TFindHandle{0, nullptr, 1, 0};
     FillDriveItem(Drives.Letters[0], FindData);
     return reinterpret_cast<HANDLE>(Handle);
   }
@@ -55,15 +110,21 @@ HANDLE ListFirst(const char* Path, WIN32_FIND_DATAA* FindData) {
     LastPath = Rest;
     return INVALID_HANDLE_VALUE;
   }
-  CharUpperBuffA(&Rest[0], static_cast<DWORD>(Rest.size()));
+  Rest = Upper(Rest);
   std::string Folder = Rest;
   if (Folder.back() != '\\') Folder.push_back('\\');
-  if (!FindFolder(Folder)) return INVALID_HANDLE_VALUE;
-  // A folder without entries: the reference goes back at once.
-  ReleaseEngine(Folder[0]);
+  TFileRec* First = nullptr;
+  if (!FindFolder(Folder, First)) return INVALID_HANDLE_VALUE;
+  if (First == nullptr) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    ReleaseEngine(Folder[0]);
+    LastPath = Rest;
+    return INVALID_HANDLE_VALUE;
+  }
+  auto* Handle = new TFindHandle{1, First, 0, Folder[0]};
+  FillEntryItem(*First, FindData);
   LastPath = Rest;
-  SetLastError(ERROR_NO_MORE_FILES);
-  return INVALID_HANDLE_VALUE;
+  return reinterpret_cast<HANDLE>(Handle);
 }
 
 BOOL ListNext(HANDLE Handle, WIN32_FIND_DATAA* FindData) {
@@ -78,6 +139,11 @@ BOOL ListNext(HANDLE Handle, WIN32_FIND_DATAA* FindData) {
     }
     return FALSE;
   }
+  if (Find->Kind == 1 && Find->Current != nullptr && Find->Current->NextSibling != nullptr) {
+    Find->Current = Find->Current->NextSibling;
+    FillEntryItem(*Find->Current, FindData);
+    return TRUE;
+  }
   return FALSE;
 }
 
@@ -88,4 +154,29 @@ int ListClose(HANDLE Handle) {
   if (Find->Kind == 1) ReleaseEngine(Find->Drive);
   delete Find;
   return 0;
+}
+
+bool FindEntry(const std::string& RemotePath, TFileRec& Entry) {
+  if (RemotePath.empty()) return false;
+  const std::string Path = Upper(RemotePath);
+  const size_t Slash = Path.find_last_of('\\');
+  if (Slash == std::string::npos) return false;
+  const std::string FolderPart = Path.substr(0, Slash + 1);
+  const std::string Name = Path.substr(Slash + 1, 1000);
+  WIN32_FIND_DATAA Scratch;
+  HANDLE Handle = ListFirst(FolderPart.c_str(), &Scratch);
+  if (Handle == INVALID_HANDLE_VALUE) return false;
+  bool Found = false;
+  auto* Find = reinterpret_cast<TFindHandle*>(Handle);
+  if (Find->Kind == 1) {
+    for (TFileRec* Rec = Find->Current; Rec != nullptr; Rec = Rec->NextSibling) {
+      if (Rec->UpperName != Name) continue;
+      if (TDriveInfo* Info = DriveEntry(Find->Drive); Info != nullptr && Info->Engine) Info->Engine->AnalyzeEntry(*Rec);
+      Entry = *Rec;
+      Found = true;
+      break;
+    }
+  }
+  ListClose(Handle);
+  return Found;
 }

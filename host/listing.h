@@ -6,18 +6,24 @@
 #include <cstdint>
 #include <string>
 
+#include "../engine/file_rec.h"
+
 struct TFindHandle {
-  uint8_t Kind;   // 0 = the drives, 1 = a folder's entries
-  int32_t Index;  // 1-based position in Drives.Letters of the drive last returned (kind 0)
-  char Drive;     // the drive whose engine a kind-1 listing holds
+  uint8_t Kind;       // 0 = the drives, 1 = a folder's entries
+  TFileRec* Current;  // the entry last returned (kind 1)
+  int32_t Index;      // 1-based position in Drives.Letters of the drive last returned (kind 0)
+  char Drive;         // the drive whose engine a kind-1 listing holds
 };
 
 HANDLE ListFirst(const char* Path, WIN32_FIND_DATAA* FindData);
 BOOL ListNext(HANDLE Handle, WIN32_FIND_DATAA* FindData);
 int ListClose(HANDLE Handle);
 
-// Resolves an upper-case drive path with a trailing backslash, holding one engine reference on
-// success.
-bool FindFolder(const std::string& Path);
+// Resolves an upper-case drive path with a trailing backslash. On success First is the folder's
+// first entry (nullptr when empty) and the caller holds one engine reference.
+bool FindFolder(const std::string& Path, TFileRec*& First);
+// Looks an item up by its remote path ("\C:\DOCS\A.TXT"); on success Entry is a refreshed copy.
+bool FindEntry(const std::string& RemotePath, TFileRec& Entry);
 
 void FillDriveItem(char Letter, WIN32_FIND_DATAA* FindData);
+void FillEntryItem(const TFileRec& Entry, WIN32_FIND_DATAA* FindData);

@@ -8,7 +8,10 @@
 #include "../settings/text_ids.h"
 #include "../ui/dialog.h"
 #include "../ui/message_dialog.h"
+#include "../fat/fat.h"
+#include "../filetypes/ft_resource.h"
 #include "drive_table.h"
+#include "win32_engine_host.h"
 
 HMODULE LibraryModule = nullptr;
 std::string PluginFolder;
@@ -25,7 +28,6 @@ std::string LastPath;
 bool ListingBlocked = false;
 bool TextSearchBlocked = false;
 bool SameDiskWarning = false;
-TFindRec SearchLimits;
 
 namespace {
 
@@ -48,6 +50,9 @@ void LibraryLoad(HMODULE Module) {
   PluginFolder = FileName.substr(0, FileName.find_last_of('\\') + 1);
   LanguagesFolder = PluginFolder + "Languages\\";
   RefreshParentWindow();
+  CreateFileTypeChecker(Module);
+  SetEngineHost(&Win32EngineHost());
+  BuildValidNameCharacters();
   CreateDialogFonts();
 }
 
@@ -57,6 +62,7 @@ void LibraryUnload() {
   ReleaseResourceModule();
   LanguageModule = LibraryModule;
   DeleteDialogFonts();
+  FreeFileTypeChecker();
 }
 
 void ShowPluginMessage(HWND Owner, const std::string& Text) { MessageDialog(Owner, ProductCaption, Text, 1); }

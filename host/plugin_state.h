@@ -6,17 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "../engine/scan_limits.h"
 #include "host_api.h"
 
 // The caption of general notices, and the version text that a language module must carry.
 constexpr const char* ProductCaption = "Quenrith for TC 2.3 beta 01";
 constexpr const char* RootName = "Erased files";
 
-// Scan limits; only MaxDate (the DOS date of the day FsInit ran) is used.
-struct TFindRec {
-  uint16_t MaxDate;
-  uint16_t Reserved[7];
-};
 
 extern HMODULE LibraryModule;  // the plugin library itself
 extern std::string PluginFolder;     // folder of the library, with a trailing backslash
@@ -33,7 +29,6 @@ extern std::string LastPath;
 extern bool ListingBlocked;
 extern bool TextSearchBlocked;
 extern bool SameDiskWarning;
-extern TFindRec SearchLimits;
 
 // Load-time steps, in order: version record, platform flag, folders, parent window, fonts.
 void LibraryLoad(HMODULE Module);

@@ -6,4 +6,6 @@
 class TNTFS : public TFileSystem {
  public:
   explicit TNTFS(uint8_t ADriveNumber);
+  // The volume is not read yet: no tree to make.
+  bool ScanPath(const std::string&) override { return false; }
 };

@@ -47,6 +47,7 @@ struct TCountingEngine : TFileSystem {
   explicit TCountingEngine(uint8_t Number) : TFileSystem(Number) { ++Created; }
   ~TCountingEngine() override { ++Destroyed; }
   void ClearTree() override { ++Cleared; }
+  bool ScanPath(const std::string&) override { return false; }
 };
 int TCountingEngine::Created = 0;
 int TCountingEngine::Destroyed = 0;

@@ -1,0 +1,30 @@
+// A volume read from an image file or a block device by path: the native build's reader, with
+// only the C library underneath. Read-only.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "../engine/volume.h"
+
+class TImageVolume : public TVolume {
+ public:
+  explicit TImageVolume(std::string APath) : Path(std::move(APath)) {}
+  ~TImageVolume() override { Close(); }
+  TImageVolume(const TImageVolume&) = delete;
+  TImageVolume& operator=(const TImageVolume&) = delete;
+
+  // There is no message dialog here: a failure only returns false.
+  bool Open() override;
+  void Close() override;
+  bool IsOpen() const override { return File != nullptr; }
+  // Sectors that reach past the end of the image fail the read.
+  bool ReadSectors(uint64_t First, uint32_t Count, uint32_t BytesPerSector, void* Buffer) override;
+
+  const std::string& FileName() const { return Path; }
+
+ private:
+  std::string Path;
+  std::FILE* File = nullptr;
+};

@@ -1,0 +1,28 @@
+// A fixed array of bits, least significant bit first: bit k of a cluster map tells whether
+// cluster k is in use.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class TBitsMap {
+ public:
+  explicit TBitsMap(uint32_t ABitCount) : BitCount(ABitCount), Bits(ABitCount / 8 + 1, 0) {}
+  const uint32_t BitCount;
+  int32_t ByteSize() const { return static_cast<int32_t>(Bits.size()); }
+  // Callers stay inside 0..BitCount-1; an index beyond the bytes held reads 0 and writes nothing.
+  uint8_t GetBit(uint32_t Index) const {
+    const size_t Byte = Index / 8;
+    return Byte < Bits.size() ? (Bits[Byte] >> (Index % 8)) & 1 : 0;
+  }
+  void SetBit(uint32_t Index, bool Value) {
+    const size_t Byte = Index / 8;
+    if (Byte >= Bits.size()) return;
+    const uint8_t Mask = static_cast<uint8_t>(1u << (Index % 8));
+    Bits[Byte] = Value ? (Bits[Byte] | Mask) : (Bits[Byte] & ~Mask);
+  }
+  const uint8_t* Data() const { return Bits.data(); }
+
+ private:
+  std::vector<uint8_t> Bits;
+};

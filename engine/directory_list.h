@@ -1,0 +1,59 @@
+// Owner of every entry record of an engine's tree, in the order they were made, and the linker
+// that files each into its folder. Filing is linear in the number of entries: each folder keeps
+// its last child and an index of its children's upper-case names.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "file_rec.h"
+
+class TDirectoryList {
+ public:
+  TDirectoryList() = default;
+  ~TDirectoryList();
+  TDirectoryList(const TDirectoryList&) = delete;
+  TDirectoryList& operator=(const TDirectoryList&) = delete;
+
+  // Takes ownership; does not touch the tree.
+  void Add(TFileRec* Rec);
+  // Takes ownership and links Rec as the last child of Rec->Parent (when it has one).
+  void AddChild(TFileRec* Rec);
+  TFileRec* Get(int32_t Index) const { return Items[static_cast<size_t>(Index)]; }
+  int32_t Count() const { return static_cast<int32_t>(Items.size()); }
+  int32_t Capacity() const { return Slots; }
+  // Forgets the records without freeing them.
+  void Clear();
+  // Frees every record, then forgets them.
+  void ClearAndDispose();
+
+  // Gives Rec, before it is linked, a name no sibling has: "name (n).ext". Renames Rec when it is
+  // erased, else the sibling it meets.
+  void MakeUniqueName(TFileRec* Rec);
+
+  // The child of Folder whose UpperName equals Name, the first so named; nullptr when none.
+  TFileRec* FindChild(const TFileRec* Folder, const std::string& UpperName) const;
+
+ private:
+  struct TFolderIndex {
+    TFileRec* LastChild = nullptr;
+    std::unordered_map<std::string, TFileRec*> Names;  // upper name -> first child so named
+    // Per colliding name: the number below which every "name (n)" is taken. Names are only ever
+    // added (a renamed sibling gives up the plain name, never a numbered one), so it only grows.
+    std::unordered_map<std::string, int> NextNumber;
+  };
+  TFolderIndex& IndexOf(TFileRec* Folder);
+  const TFolderIndex* FindIndex(const TFileRec* Folder) const;
+  void Grow();
+  void Rename(TFileRec* Rec, const std::string& NewName);
+
+  std::vector<TFileRec*> Items;
+  int32_t Slots = 0;  // grows in steps of 1024
+  std::unordered_map<const TFileRec*, TFolderIndex> Folders;
+};
+
+// "Name (n)" for a folder or a name without a dot, else "base (n).ext" at the last dot.
+std::string Decorate(const std::string& Name, int n, bool IsFolder);

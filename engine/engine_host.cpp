@@ -1,0 +1,60 @@
+#include "engine_host.h"
+
+#include <cstdio>
+
+#include "code_pages.h"
+#include "../disk/dos_time.h"
+
+namespace {
+
+TEngineHost PortableHost;
+TEngineHost* Current = nullptr;
+
+}  // namespace
+
+TEngineHost& EngineHost() { return Current != nullptr ? *Current : PortableHost; }
+
+void SetEngineHost(TEngineHost* Host) { Current = Host; }
+
+std::string TEngineHost::Text(int Id) { return "#" + std::to_string(Id); }
+
+void TEngineHost::Message(const std::string& Caption, const std::string& Text) {
+  fprintf(stderr, "%s: %s\n", Caption.c_str(), Text.c_str());
+}
+
+std::string TEngineHost::DateText(uint16_t DosDate) {
+  const TDosDate d = DecodeDosDate(DosDate);
+  char Text[16];
+  snprintf(Text, sizeof(Text), "%04d-%02d-%02d", d.Year, d.Month, d.Day);
+  return Text;
+}
+
+std::string TEngineHost::ConvertOem(const std::string& Oem) {
+  std::string Ansi = Oem;
+  for (char& c : Ansi) c = static_cast<char>(CodePages::OemToAnsi[static_cast<uint8_t>(c)]);
+  return Ansi;
+}
+
+std::string TEngineHost::WideToAnsi(const char16_t* Text, size_t Length) {
+  std::string Ansi;
+  Ansi.reserve(Length);
+  for (size_t i = 0; i < Length; ++i) {
+    const char16_t u = Text[i];
+    char c = '?';
+    for (int b = 0; b < 256; ++b)
+      if (CodePages::AnsiToUnicode[b] == u) {
+        c = static_cast<char>(b);
+        break;
+      }
+    Ansi.push_back(c);
+  }
+  return Ansi;
+}
+
+std::string TEngineHost::UpperCase(const std::string& Text) {
+  std::string Upper = Text;
+  for (char& c : Upper) c = static_cast<char>(CodePages::AnsiUpper[static_cast<uint8_t>(c)]);
+  return Upper;
+}
+
+bool TEngineHost::IsAlphaNumeric(uint8_t Code) { return CodePages::AnsiAlphaNumeric[Code] != 0; }

@@ -1,0 +1,40 @@
+// One entry of an engine's tree: a file or folder, erased or existing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum : uint8_t {
+  AttrReadOnly = 0x01,
+  AttrHidden = 0x02,
+  AttrSystem = 0x04,
+  AttrFolder = 0x10,
+  AttrArchive = 0x20,
+  AttrCompressed = 0x40,  // NTFS
+  AttrEngineMark = 0x80,  // NTFS: encrypted; FAT: a folder already read, or a start found by type
+};
+
+constexpr uint32_t NoLocation = 0xFFFFFFFFu;
+constexpr uint8_t DamageUnknown = 255;
+
+struct TFileRec {
+  uint16_t Sequence = 0;        // NTFS: sequence number of the entry's MFT record
+  uint16_t ParentSequence = 0;  // NTFS: sequence number in the parent reference
+  uint32_t Size = 0;            // bytes that recovery writes
+  TFileRec* Parent = nullptr;
+  TFileRec* FirstChild = nullptr;
+  TFileRec* NextSibling = nullptr;
+  std::string Name;       // as shown to the host, unique among siblings
+  std::string UpperName;  // Name in upper case; every comparison uses it
+  uint32_t Location = 0;  // FAT: first cluster; NTFS: MFT record; NoLocation when none
+  uint16_t AccessDate = 0, AccessTime = 0;
+  uint16_t WriteDate = 0, WriteTime = 0;
+  uint16_t CreateDate = 0, CreateTime = 0;
+  std::string SizeText;         // the size as the engine read it, in decimal
+  uint8_t CreateTimeFine = 0;   // FAT: 10-ms units of the creation time
+  uint8_t Erased = 0;
+  uint8_t Attributes = 0;
+  uint8_t Damage = 0;  // 0..100 percent of clusters now in use; DamageUnknown; NTFS marks above 200
+
+  bool IsFolder() const { return (Attributes & AttrFolder) != 0; }
+};

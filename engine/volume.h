@@ -1,0 +1,26 @@
+// Raw, read-only access to one drive's volume, sector by sector. The engines read only through
+// this; the host binds it to the platform's reader (the device path on NT, the VWIN32 device on
+// Windows 9x), and the native build to an image file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class TVolume {
+ public:
+  virtual ~TVolume() = default;
+  // Opens the volume, closing it first if it is still open. A failure has already been shown to
+  // the user when this returns false.
+  virtual bool Open() = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // Reads Count whole sectors of BytesPerSector bytes from sector First on into Buffer, which has
+  // room for Count * BytesPerSector bytes. True only when every byte was read.
+  virtual bool ReadSectors(uint64_t First, uint32_t Count, uint32_t BytesPerSector, void* Buffer) = 0;
+};
+
+// Makes the reader for drive DriveNumber (1 = A:), for the NT family or Windows 9x.
+using TVolumeFactory = std::unique_ptr<TVolume> (*)(uint8_t DriveNumber, bool IsNT);
+void SetVolumeFactory(TVolumeFactory Factory);
+// nullptr when no factory is set.
+std::unique_ptr<TVolume> CreateVolume(uint8_t DriveNumber, bool IsNT);

@@ -1,0 +1,118 @@
+// Golden listings: the FAT fixture images made by mkfs.fat and mtools, scanned folder by folder,
+// against the descriptions of what was erased on them (checked by The Sleuth Kit when made).
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "disk/dos_time.h"
+#include "engine/scan_limits.h"
+#include "fat/fat.h"
+#include "memory_volume.h"
+
+namespace {
+
+struct TListed {
+  uint32_t Size;
+  bool Folder;
+  bool Erased;
+};
+
+struct TDescribed {
+  std::string Kind, Path, Flags;
+  uint32_t Size;
+};
+
+std::vector<TDescribed> ReadDescription(const std::string& File) {
+  std::vector<TDescribed> Lines;
+  std::ifstream In(File);
+  std::string Line;
+  while (std::getline(In, Line)) {
+    if (Line.empty() || Line[0] == '#') continue;
+    std::vector<std::string> f;
+    std::stringstream s(Line);
+    std::string Field;
+    while (std::getline(s, Field, '\t')) f.push_back(Field);
+    if (f.size() < 3) continue;
+    Lines.push_back({f[0], f[1], f.size() > 7 ? f[7] : "-", static_cast<uint32_t>(std::stoul(f[2]))});
+  }
+  return Lines;
+}
+
+// Every folder below Folder, scanned the way the host's listings scan them.
+void Walk(TFAT& Engine, const std::string& Path, std::multimap<std::string, TListed>& Out) {
+  // The host hands paths over in upper case.
+  ASSERT_TRUE(Engine.ScanPath(EngineHost().UpperCase(Path))) << Path;
+  ASSERT_TRUE(Engine.WalkPath(Path)) << Path;
+  std::vector<TFileRec*> Children;
+  for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling) Children.push_back(c);
+  for (TFileRec* c : Children) {
+    const std::string Full = Path + c->Name;
+    Out.emplace(Full.substr(2), TListed{c->Size, c->IsFolder(), c->Erased != 0});
+    if (c->IsFolder()) Walk(Engine, Full + "\\", Out);
+  }
+}
+
+// "name (2).ext" -> "name.ext"
+std::string Undecorated(const std::string& Path) {
+  static const std::regex Mark(" \\([0-9]+\\)(\\.[^.\\\\]*)?$");
+  return std::regex_replace(Path, Mark, "$1");
+}
+
+class FatFixture : public testing::TestWithParam<const char*> {};
+
+}  // namespace
+
+TEST_P(FatFixture, ListsExactlyTheErasedEntriesAndTheFoldersAbove) {
+  const std::string Base = FixturesFolder() + GetParam();
+  const std::vector<uint8_t> Image = ReadFile(Base + ".img");
+  if (FixturesFolder().empty() || Image.empty()) GTEST_SKIP() << "QUENRITH_FIXTURES holds no " << GetParam();
+  const time_t Now = time(nullptr);
+  const tm* Today = localtime(&Now);
+  SearchLimits.MaxDate = EncodeDosDate(Today->tm_year + 1900, Today->tm_mon + 1, Today->tm_mday);
+
+  TVolumeSlot Slot;
+  TVolumeSlot::Next() = Image;
+  TFAT Engine(17);  // Q:
+  ASSERT_TRUE(Engine.Valid);
+  std::multimap<std::string, TListed> Listed;
+  Walk(Engine, "Q:\\", Listed);
+
+  std::multimap<std::string, TListed> Expected;
+  for (const TDescribed& d : ReadDescription(Base + ".erased")) {
+    std::string Path = d.Path;
+    // An erased 8.3 entry has lost its first character.
+    if (d.Flags.find("8.3") != std::string::npos) Path[Path.find_last_of('\\') + 1] = '-';
+    Expected.emplace(Path, TListed{d.Kind == "folder" ? 0 : d.Size, d.Kind == "folder", true});
+  }
+  for (const TDescribed& d : ReadDescription(Base + ".present"))
+    if (d.Kind == "folder") Expected.emplace(d.Path, TListed{0, true, false});
+
+  std::multimap<std::string, TListed> Seen;
+  for (const auto& [Path, Item] : Listed) Seen.emplace(Undecorated(Path), Item);
+  ASSERT_EQ(Seen.size(), Expected.size());
+  for (const auto& [Path, Item] : Expected) {
+    auto Range = Seen.equal_range(Path);
+    bool Match = false;
+    for (auto i = Range.first; i != Range.second; ++i)
+      Match = Match || (i->second.Size == Item.Size && i->second.Folder == Item.Folder && i->second.Erased == Item.Erased);
+    EXPECT_TRUE(Match) << "missing " << Path << " size " << Item.Size;
+  }
+  // Entries that shared a name in one folder are told apart by " (n)".
+  for (const auto& [Path, Item] : Listed) EXPECT_EQ(Listed.count(Path), 1u) << Path;
+  // An erased folder whose cluster existing data now holds is shown empty.
+  auto Reused = Listed.find("\\Reuse\\Old folder");
+  ASSERT_NE(Reused, Listed.end());
+  EXPECT_EQ(Listed.lower_bound("\\Reuse\\Old folder\\"), Listed.upper_bound("\\Reuse\\Old folder\\\xff"));
+  // The tree is dropped and read again on the next visit.
+  Engine.ClearTree();
+  EXPECT_EQ(Engine.Root.FirstChild, nullptr);
+  std::multimap<std::string, TListed> Again;
+  Walk(Engine, "Q:\\", Again);
+  EXPECT_EQ(Again.size(), Listed.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, FatFixture, testing::Values("fat12", "fat16", "fat32"));

@@ -1,0 +1,159 @@
+// The generated signature table: parsed back independently of the checker, and used on headers
+// of files made by real tools.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "filetypes/ft_checker.h"
+
+namespace {
+
+std::vector<uint8_t> ReadFile(const char* Path) {
+  std::ifstream f(Path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+uint32_t Get16(const std::vector<uint8_t>& t, size_t p) { return t[p] | (t[p + 1] << 8); }
+
+class FTTable : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { Table = new std::vector<uint8_t>(ReadFile(QUENRITH_FTP_TABLE)); }
+  static void TearDownTestSuite() { delete Table; }
+  void SetUp() override {
+    ASSERT_GT(Table->size(), 12u);
+    ASSERT_TRUE(Checker.LoadTable(Table->data(), static_cast<uint32_t>(Table->size())));
+  }
+  bool Accepts(const std::string& Ext, const std::vector<uint8_t>& Sample) const {
+    return Checker.CheckFile(Ext, Sample.data(), static_cast<uint32_t>(Sample.size()));
+  }
+  static std::vector<uint8_t>* Table;
+  TFTChecker Checker;
+};
+std::vector<uint8_t>* FTTable::Table = nullptr;
+
+// Headers of files made on this machine: ImageMagick's PNG and JPEG, Info-ZIP's zip.
+const std::vector<uint8_t> PngHeader = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
+    0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x08, 0x01, 0x03, 0x00, 0x00, 0x00, 0xfe, 0xc1, 0x2c,
+    0xc8, 0x00, 0x00, 0x00, 0x04, 0x67, 0x41, 0x4d, 0x41, 0x00, 0x00, 0xb1, 0x8f, 0x0b, 0xfc, 0x61};
+const std::vector<uint8_t> JpegHeader = {
+    0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x49, 0x46, 0x00, 0x01, 0x01, 0x00, 0x00, 0x01,
+    0x00, 0x01, 0x00, 0x00, 0xff, 0xdb, 0x00, 0x43, 0x00, 0x03, 0x02, 0x02, 0x02, 0x02, 0x02, 0x03};
+const std::vector<uint8_t> ZipHeader = {
+    0x50, 0x4b, 0x03, 0x04, 0x0a, 0x00, 0x00, 0x00, 0x00, 0x00, 0x56, 0x1c, 0x96, 0x5d, 0x20, 0x30,
+    0x3a, 0x36, 0x06, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x05, 0x00, 0x1c, 0x00, 0x68, 0x2e};
+
+}  // namespace
+
+TEST_F(FTTable, RecordsParseBackWithTheExpectedExtensionLists) {
+  std::ifstream f(QUENRITH_FT_EXPECTED);
+  std::vector<std::string> Expected;
+  for (std::string Line; std::getline(f, Line);) Expected.push_back(Line);
+  ASSERT_EQ(Expected.size(), 1004u);
+  ASSERT_EQ(Checker.RecordCount, 1004u);
+
+  const std::vector<uint8_t>& t = *Table;
+  size_t p = 12;
+  for (size_t r = 0; r < Expected.size(); ++r) {
+    SCOPED_TRACE("record " + std::to_string(r) + " " + Expected[r]);
+    ASSERT_LE(p + 2, t.size());
+    const size_t End = p + Get16(t, p);
+    ASSERT_LE(End, t.size());
+    size_t q = p + 2;
+    std::string List;
+    while (q < End && t[q] != 0) List += static_cast<char>(t[q] == '\n' ? ',' : t[q]), ++q;
+    ASSERT_LT(q, End);
+    EXPECT_EQ(List, Expected[r]);
+    ++q;
+    bool LastGroup = false;
+    while (!LastGroup) {
+      ASSERT_LE(q + 2, End);
+      LastGroup = Get16(t, q) & 0x8000;
+      q += 2;
+      bool LastItem = false;
+      for (int Item = 0; !LastItem; ++Item) {
+        ASSERT_LE(q + 2, End);
+        const uint8_t Flags = t[q], Kind = Flags >> 4, L = t[q + 1];
+        ASSERT_GE(Kind, 1);
+        ASSERT_LE(Kind, 6);
+        EXPECT_EQ(Flags & 0x0C, 0);
+        EXPECT_EQ((Flags & 2) != 0, Item > 0);  // every item after the first is ORed in
+        if (Kind == 5) {
+          EXPECT_EQ(L, 0);
+        }
+        LastItem = Flags & 1;
+        q += 2 + (Kind == 1 || Kind == 3 || Kind == 5 ? L : Kind == 4 ? 1 : 0);
+        ASSERT_LE(q, End);
+      }
+    }
+    EXPECT_EQ(q, End);  // nothing after the last group
+    p = End;
+  }
+  EXPECT_EQ(p, t.size());
+}
+
+TEST_F(FTTable, TellingRecordsHoldTheirExactTests) {
+  // Finds the signature bytes of the first record whose list is exactly List.
+  auto Signature = [&](const std::string& List) {
+    const std::vector<uint8_t>& t = *Table;
+    for (size_t p = 12; p < t.size(); p += Get16(t, p)) {
+      std::string l(reinterpret_cast<const char*>(&t[p + 2]));
+      if (l == List) return std::vector<uint8_t>(t.begin() + p + 3 + l.size(), t.begin() + p + Get16(t, p));
+    }
+    return std::vector<uint8_t>();
+  };
+  EXPECT_EQ(Signature("png"), (std::vector<uint8_t>{0x00, 0x00, 0x11, 0x04, 0x89, 'P', 'N', 'G', 0x04, 0x00, 0x11, 0x04,
+                                                     0x0D, 0x0A, 0x1A, 0x0A, 0x0C, 0x80, 0x11, 0x04, 'I', 'H', 'D', 'R'}));
+  EXPECT_EQ(Signature("tar"), (std::vector<uint8_t>{0x00, 0x00, 0x21, 100, 157, 0x80, 0x21, 100}));
+  EXPECT_EQ(Signature("arc\npak"), (std::vector<uint8_t>{0x00, 0x00, 0x11, 0x01, 0x1A, 0x02, 0x80, 0x61, 12}));
+  EXPECT_EQ(Signature("jpg\njpeg\njpe"),
+            (std::vector<uint8_t>{0x00, 0x00, 0x11, 0x02, 0xFF, 0xD8, 0x06, 0x80, 0x30, 0x04, 'J', 'F', 'I', 'F', 0x33,
+                                  0x04, 'E', 'X', 'I', 'F'}));
+  EXPECT_EQ(Signature("bmp\nrle\ndib"),
+            (std::vector<uint8_t>{0x00, 0x00, 0x11, 0x02, 'B', 'M', 0x06, 0x80, 0x41, 0x04, 0x00}));
+}
+
+TEST_F(FTTable, ZipSampleIsAcceptedForZipJarAndTheEmptyExtensionOnly) {
+  std::vector<uint8_t> Sample(512, 0);
+  std::copy(ZipHeader.begin(), ZipHeader.end(), Sample.begin());
+  EXPECT_TRUE(Accepts("zip", Sample));
+  EXPECT_TRUE(Accepts("jar", Sample));
+  EXPECT_TRUE(Accepts("", Sample));
+  EXPECT_FALSE(Accepts("txt", Sample));
+  EXPECT_FALSE(Accepts("png", Sample));
+}
+
+TEST_F(FTTable, RealHeadersAreAcceptedForTheirOwnExtensions) {
+  EXPECT_TRUE(Accepts("png", PngHeader));
+  EXPECT_TRUE(Accepts("jpg", JpegHeader));
+  EXPECT_TRUE(Accepts("jpeg", JpegHeader));
+  EXPECT_FALSE(Accepts("png", JpegHeader));
+  EXPECT_FALSE(Accepts("jpg", PngHeader));
+  EXPECT_FALSE(Accepts("gif", PngHeader));
+}
+
+TEST_F(FTTable, APngCutBeforeItsIhdrTagIsRefused) {
+  EXPECT_FALSE(Accepts("png", std::vector<uint8_t>(PngHeader.begin(), PngHeader.begin() + 10)));
+  EXPECT_TRUE(Accepts("png", std::vector<uint8_t>(PngHeader.begin(), PngHeader.begin() + 16)));
+}
+
+TEST_F(FTTable, TextIsAcceptedUntilAControlByteAppears) {
+  EXPECT_TRUE(Accepts("txt", {'H', 'e', 'l', 'l', 'o'}));
+  EXPECT_FALSE(Accepts("txt", {'H', 'e', 'l', 'l', 'o', 0x01}));
+  EXPECT_FALSE(Checker.CheckFile("txt", "Hello", 0));
+}
+
+TEST_F(FTTable, RandomDataIsRefusedForFormatsWithASignature) {
+  std::vector<uint8_t> Sample(512);
+  uint32_t x = 2463534242u;  // xorshift: the same bytes on every run
+  for (uint8_t& b : Sample) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    b = static_cast<uint8_t>(x);
+  }
+  for (const char* Ext : {"png", "jpg", "zip", "gif", "psd", "pdf", "7z", "rar", "txt", "html", "exe", "wav", "class"})
+    EXPECT_FALSE(Accepts(Ext, Sample)) << Ext;
+}

@@ -1,0 +1,70 @@
+// A volume held in memory, for engine tests; and an engine host that records its messages.
+#pragma once
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/engine_host.h"
+#include "engine/volume.h"
+
+class TMemoryVolume : public TVolume {
+ public:
+  std::vector<uint8_t> Bytes;
+  int Opens = 0, Reads = 0;
+  bool Opened = false;
+  bool Open() override {
+    ++Opens;
+    Opened = true;
+    return true;
+  }
+  void Close() override { Opened = false; }
+  bool IsOpen() const override { return Opened; }
+  bool ReadSectors(uint64_t First, uint32_t Count, uint32_t BytesPerSector, void* Buffer) override {
+    ++Reads;
+    const uint64_t Offset = First * BytesPerSector, Length = static_cast<uint64_t>(Count) * BytesPerSector;
+    if (!Opened || Offset > Bytes.size() || Length > Bytes.size() - Offset) return false;
+    if (Length > 0) memcpy(Buffer, Bytes.data() + Offset, static_cast<size_t>(Length));
+    return true;
+  }
+};
+
+// Engines made while a TVolumeSlot exists read the bytes it holds.
+class TVolumeSlot {
+ public:
+  static std::vector<uint8_t>& Next() {
+    static std::vector<uint8_t> Bytes;
+    return Bytes;
+  }
+  TVolumeSlot() { SetVolumeFactory(Make); }
+  ~TVolumeSlot() { SetVolumeFactory(nullptr); }
+
+ private:
+  static std::unique_ptr<TVolume> Make(uint8_t, bool) {
+    auto v = std::make_unique<TMemoryVolume>();
+    v->Bytes = Next();
+    return v;
+  }
+};
+
+class TRecordingHost : public TEngineHost {
+ public:
+  std::vector<std::string> Messages;
+  std::string Text(int Id) override { return std::to_string(Id); }
+  void Message(const std::string& Caption, const std::string& Text) override { Messages.push_back(Caption + ":" + Text); }
+};
+
+inline std::vector<uint8_t> ReadFile(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary | std::ios::ate);
+  if (!In) return {};
+  std::vector<uint8_t> Bytes(static_cast<size_t>(In.tellg()));
+  In.seekg(0);
+  In.read(reinterpret_cast<char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+  return Bytes;
+}
+
+inline std::string FixturesFolder() {
+  const char* Folder = getenv("QUENRITH_FIXTURES");
+  return Folder != nullptr ? std::string(Folder) + "/" : std::string();
+}
