@@ -87,6 +87,7 @@ bool ReadVolumeInfo(const std::string& RootPath, TDriveInfo& Info) {
 void EnumerateDrives() {
   Drives.Count = 0;
   Drives.Letters.clear();
+  for (TDriveInfo& Info : Drives.Items) Info = TDriveInfo{};
   const DWORD Mask = System().LogicalDrives();
   for (int Bit = 0; Bit < 26; ++Bit) {
     if ((Mask & (1u << Bit)) == 0) continue;

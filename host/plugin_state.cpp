@@ -2,6 +2,8 @@
 
 #include "../disk/dos_time.h"
 #include "../disk/version_info.h"
+#include "../disk/volume_factory.h"
+#include "../disk/vwin32.h"
 #include "../engine/file_system.h"
 #include "../settings/ini_file.h"
 #include "../settings/language.h"
@@ -45,6 +47,7 @@ void LibraryLoad(HMODULE Module) {
   LibraryModule = Module;
   LanguageModule = Module;
   ReadVersionInfo();
+  StartVWin32();
   PlatformIsNT = VersionInfo.dwPlatformId == VER_PLATFORM_WIN32_NT;
   const std::string FileName = ModuleFileName(Module);
   PluginFolder = FileName.substr(0, FileName.find_last_of('\\') + 1);
@@ -52,6 +55,7 @@ void LibraryLoad(HMODULE Module) {
   RefreshParentWindow();
   CreateFileTypeChecker(Module);
   SetEngineHost(&Win32EngineHost());
+  SetVolumeFactory(CreatePlatformVolume);
   BuildValidNameCharacters();
   CreateDialogFonts();
 }
@@ -59,6 +63,8 @@ void LibraryLoad(HMODULE Module) {
 void LibraryUnload() {
   IniFile.reset();
   FreeEngines();
+  TDiocRegisters Unused = {};
+  VWin32Call(VWin32CloseDevice, Unused);
   ReleaseResourceModule();
   LanguageModule = LibraryModule;
   DeleteDialogFonts();

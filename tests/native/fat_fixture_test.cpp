@@ -2,6 +2,7 @@
 // against the descriptions of what was erased on them (checked by The Sleuth Kit when made).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -116,3 +117,37 @@ TEST_P(FatFixture, ListsExactlyTheErasedEntriesAndTheFoldersAbove) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, FatFixture, testing::Values("fat12", "fat16", "fat32"));
+
+// An erased folder whose first cluster is that of a folder above it would show that folder inside
+// itself again and again. The engine shows it empty.
+TEST(FatLoops, AnErasedFolderLeadingBackUpIsShownEmpty) {
+  std::vector<uint8_t> Image = ReadFile(FixturesFolder() + "fat12.img");
+  if (FixturesFolder().empty() || Image.empty()) GTEST_SKIP() << "QUENRITH_FIXTURES holds no fat12";
+  SearchLimits.MaxDate = 0xFFFF;
+  TVolumeSlot Slot;
+  TVolumeSlot::Next() = Image;
+  std::unique_ptr<TFAT> Probe = std::make_unique<TFAT>(17);
+  ASSERT_TRUE(Probe->ScanPath("Q:\\OLD STUFF\\"));
+  ASSERT_TRUE(Probe->WalkPath("Q:\\OLD STUFF\\"));
+  const uint32_t Cluster = Probe->Current->Location;
+  // Turn the erased NOTES.TXT inside it into an erased folder that points at the folder itself.
+  const size_t At = static_cast<size_t>(Probe->ClusterToSector(Cluster) * static_cast<uint64_t>(Probe->BytesPerSector));
+  bool Patched = false;
+  for (size_t e = At; e + 32 <= At + Probe->BytesPerCluster; e += 32)
+    if (memcmp(&Image[e], "\xE5OTES   TXT", 11) == 0) {
+      memcpy(&Image[e], "\xE5OOP      ", 11);
+      Image[e + 11] = 0x10;
+      Image[e + 26] = Cluster & 0xFF;
+      Image[e + 27] = (Cluster >> 8) & 0xFF;
+      memset(&Image[e + 28], 0, 4);
+      Patched = true;
+    }
+  ASSERT_TRUE(Patched);
+  TVolumeSlot::Next() = Image;
+  TFAT Engine(17);
+  ASSERT_TRUE(Engine.ScanPath("Q:\\OLD STUFF\\-OOP\\"));
+  ASSERT_TRUE(Engine.WalkPath("Q:\\OLD STUFF\\-OOP\\"));
+  EXPECT_EQ(Engine.Current->Location, Cluster);
+  EXPECT_EQ(Engine.Current->FirstChild, nullptr);
+  EXPECT_FALSE(Engine.ScanPath("Q:\\OLD STUFF\\-OOP\\-OOP\\"));
+}

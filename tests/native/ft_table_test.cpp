@@ -47,6 +47,48 @@ const std::vector<uint8_t> ZipHeader = {
     0x50, 0x4b, 0x03, 0x04, 0x0a, 0x00, 0x00, 0x00, 0x00, 0x00, 0x56, 0x1c, 0x96, 0x5d, 0x20, 0x30,
     0x3a, 0x36, 0x06, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x05, 0x00, 0x1c, 0x00, 0x68, 0x2e};
 
+// Leading bytes of files made on this machine by the tools named; each must be accepted for its
+// own extension and refused for the extensions of the other samples. Targa has no magic, so an
+// icon header passes as one.
+struct TRealSample {
+  const char* Ext;
+  const char* Hex;
+  const char* AlsoAcceptedAs;
+};
+const TRealSample RealSamples[] = {
+    {"gif", "47494638396108000800f20000ff0000db0024b6004992006d6d00924900b624", ""},  // ImageMagick
+    {"bmp", "424d4a010000000000008a0000007c0000000800000008000000010018000000", ""},  // ImageMagick
+    {"tif", "49492a0088010000ffff00000000ffff00000000ffff00000000ffff00000000", ""},  // ImageMagick
+    {"ico", "0000010001000808000001002000480100001600000028000000080000001000", "tga"},  // ImageMagick
+    {"pcx", "0a05010800000000070007000000000000000000000000000000000000000000", ""},  // ImageMagick
+    {"psd", "3842505300010000000000000003000000080000000800100003000000000000", ""},  // ImageMagick
+    {"tga", "000002000000000000000000080008001800", ""},  // ImageMagick
+    {"wav", "52494646ec00000057415645666d74201000000001000100401f0000803e0000", ""},  // Python wave
+    {"aifc", "464f524d00000116414946434656455200000004a2805140434f4d4d00000026", ""},  // Python aifc
+    {"au", "2e736e6400000020000000640000000100001f40000000010000000000000000", ""},  // Python sunau
+    {"db", "53514c69746520666f726d6174203300", ""},  // Python sqlite3
+    {"gz", "1f8b080804f3296b0003682e74787400cb48cdc9c9e7020020303a3606000000", ""},  // gzip
+    {"bz2", "425a6839314159265359c1c080e2000001410000100244a00030cd00c3462997", ""},  // bzip2
+    {"exe", "4d5a90000300000004000000ffff0000b80000000000000040000000000000000000000000000000000000000000000000000000000000000000000080000000", ""},  // mingw-w64 ld
+    {"pyc", "a70d0d0a0000000004f3296b04000000e3000000000000000000000000010000", ""},  // py_compile
+    {"dds", "444453207c00000007100a000800000008000000200000000000000004000000", ""},  // ImageMagick
+    {"jp2", "0000000c6a5020200d0a870a00000014667479706a703220000000006a703220", ""},  // ImageMagick
+    {"exr", "762f3101020000006368616e6e656c730063686c697374003700000042000100", ""},  // ImageMagick
+    {"mng", "8a4d4e470d0a1a0a0000001c4d48445200000008000000080000000000000000", ""},  // ImageMagick
+    {"sgi", "01da00020003000800080003000000000000ffff000000000000000000000000", ""},  // ImageMagick
+    {"xwd", "0000006500000007", ""},  // ImageMagick
+    {"ras", "59a66a95000000080000000800000018000000c0000000030000000000000000", ""},  // ImageMagick
+    {"pbm", "50340a3820380a0000000000000000", ""},  // ImageMagick
+    {"fts", "53494d504c4520203d202020202020202020202020202020202020202054", ""},  // ImageMagick
+    {"img", "eb3c906d6b66732e666174", ""},  // mkfs.fat
+};
+
+std::vector<uint8_t> FromHex(const char* Hex) {
+  std::vector<uint8_t> b;
+  for (const char* p = Hex; p[0] && p[1]; p += 2) b.push_back(static_cast<uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
+  return b;
+}
+
 }  // namespace
 
 TEST_F(FTTable, RecordsParseBackWithTheExpectedExtensionLists) {
@@ -156,4 +198,15 @@ TEST_F(FTTable, RandomDataIsRefusedForFormatsWithASignature) {
   }
   for (const char* Ext : {"png", "jpg", "zip", "gif", "psd", "pdf", "7z", "rar", "txt", "html", "exe", "wav", "class"})
     EXPECT_FALSE(Accepts(Ext, Sample)) << Ext;
+}
+
+TEST_F(FTTable, RealSamplesOfManyFormatsAreAcceptedForTheirOwnExtensionOnly) {
+  for (const TRealSample& s : RealSamples) {
+    const std::vector<uint8_t> Sample = FromHex(s.Hex);
+    EXPECT_TRUE(Accepts(s.Ext, Sample)) << s.Ext;
+    for (const TRealSample& Other : RealSamples) {
+      if (std::string(Other.Ext) == s.Ext || std::string(Other.Ext) == s.AlsoAcceptedAs) continue;
+      EXPECT_FALSE(Accepts(Other.Ext, Sample)) << s.Ext << " sample taken for " << Other.Ext;
+    }
+  }
 }

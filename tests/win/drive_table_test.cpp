@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "../../tools/wfxhost/dialog_robot.h"
+#include "disk/volume_factory.h"
 #include "fat/fat.h"
 #include "host/drive_table.h"
 #include "host/plugin_state.h"
@@ -60,6 +61,8 @@ class DriveTableTest : public testing::Test {
   TFakeSystem Fake;
   void SetUp() override {
     SetDriveSystem(&Fake);
+    // The played drives have no volumes behind them: engines made here read nothing.
+    SetVolumeFactory(nullptr);
     TCountingEngine::Created = TCountingEngine::Destroyed = TCountingEngine::Cleared = 0;
   }
   void TearDown() override {
@@ -67,6 +70,7 @@ class DriveTableTest : public testing::Test {
     for (TDriveInfo& Info : Drives.Items) Info = TDriveInfo{};
     SetDriveSystem(nullptr);
     SetEngineFactory(nullptr);
+    SetVolumeFactory(CreatePlatformVolume);
   }
   // Runs Body while the robot answers (or watches for) the message it should show.
   std::vector<std::string> Expect(std::vector<std::string> Script, const std::function<void()>& Body) {

@@ -40,9 +40,10 @@ for name in Quenrith.wfx Quenrith.wfx64; do
     for d in Q R S T; do expect_line "$out" "00000010 0 - $d:" "$name: root lists $d:"; done
     expect_line "$out" "00000010 0 - C:" "$name: the prefix's own fixed drive"
 
-    # Inside a drive the engines do not recognise a volume yet: nothing to list.
+    # FAT drives are read; the NTFS engine does not read its volume yet.
     out=$(host_run "$plugin" ls '\Q:' -- ls '\S:\DOCS')
-    expect_eq "$out" $'not found\nnot found' "$name: inside a drive"
+    expect_line "$out" "00000010 0 - DOCS" "$name: inside a FAT drive"
+    expect_line "$out" "not found" "$name: inside the NTFS drive"
 
     # A drive whose root went away after start-up: the warning names its letter.
     cat > "$work/answer" <<'SCRIPT'

@@ -1,0 +1,204 @@
+// How single directory entries are judged and named, on directory data built by hand.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "disk/dos_time.h"
+#include "engine/scan_limits.h"
+#include "fat/fat.h"
+#include "memory_volume.h"
+
+namespace {
+
+const uint16_t Today = EncodeDosDate(2026, 12, 22);
+const uint16_t Noon = EncodeDosTime(12, 0, 0);
+
+struct TEntry {
+  std::string Name83 = "FILE    TXT";  // 11 bytes, OEM
+  uint8_t First = 0;                   // replaces the first name byte when not 0
+  uint8_t Attributes = 0x20;
+  uint32_t Cluster = 10;
+  uint32_t Size = 100;
+  uint16_t Date = Today, Time = Noon;
+  uint8_t Fine = 0;
+};
+
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = v & 0xFF;
+  p[1] = (v >> 8) & 0xFF;
+}
+
+std::vector<uint8_t> Short(const TEntry& e) {
+  std::vector<uint8_t> b(32, 0);
+  memcpy(b.data(), e.Name83.data(), 11);
+  if (e.First) b[0] = e.First;
+  b[FatDirEntry::Attributes] = e.Attributes;
+  b[FatDirEntry::CreateTimeFine] = e.Fine;
+  Put16(&b[FatDirEntry::CreateTime], e.Time);
+  Put16(&b[FatDirEntry::CreateDate], e.Date);
+  Put16(&b[FatDirEntry::AccessDate], e.Date);
+  Put16(&b[FatDirEntry::FirstClusterHigh], e.Cluster >> 16);
+  Put16(&b[FatDirEntry::WriteTime], e.Time);
+  Put16(&b[FatDirEntry::WriteDate], e.Date);
+  Put16(&b[FatDirEntry::FirstClusterLow], e.Cluster & 0xFFFF);
+  Put16(&b[FatDirEntry::FileSize], e.Size & 0xFFFF);
+  Put16(&b[FatDirEntry::FileSize + 2], e.Size >> 16);
+  return b;
+}
+
+// The long-name entries of Name (UTF-16), last part first as on disk, sequence bytes 0xE5.
+std::vector<uint8_t> Long(const std::u16string& Name, uint8_t Checksum, uint8_t OtherChecksum = 0) {
+  const size_t Parts = (Name.size() + 12) / 13;
+  std::vector<uint8_t> b;
+  for (size_t k = Parts; k-- > 0;) {
+    std::vector<uint8_t> e(32, 0);
+    e[0] = 0xE5;
+    e[FatDirEntry::Attributes] = FatDirEntry::LongNameAttributes;
+    e[FatLongName::Checksum] = (k == 0 && OtherChecksum) ? OtherChecksum : Checksum;
+    const size_t Offsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    for (size_t i = 0; i < 13; ++i) {
+      const size_t At = k * 13 + i;
+      const uint16_t c = At < Name.size() ? Name[At] : (At == Name.size() ? 0 : 0xFFFF);
+      Put16(&e[Offsets[i]], c);
+    }
+    b.insert(b.end(), e.begin(), e.end());
+  }
+  return b;
+}
+
+class FatScanTest : public testing::Test {
+ protected:
+  TFAT Engine{3};  // no volume: only the geometry below matters
+  void SetUp() override {
+    SearchLimits.MaxDate = Today;
+    Engine.BytesPerCluster = 512;
+    Engine.ClusterCount = 1000;
+    Engine.FatType = Fat16;
+  }
+  void TearDown() override { Engine.ClearTree(); }
+  // Files Bytes as the root's directory data; returns the names listed.
+  std::vector<std::string> Parse(std::vector<uint8_t> Bytes, bool IsRoot = true, bool FolderErased = false) {
+    Engine.ClearTree();
+    Engine.Root.Erased = FolderErased ? 1 : 0;
+    Engine.ParseDirectory(Bytes, IsRoot, &Engine.Root);
+    std::vector<std::string> Names;
+    for (TFileRec* c = Engine.Root.FirstChild; c != nullptr; c = c->NextSibling) Names.push_back(c->Name);
+    return Names;
+  }
+  static std::vector<uint8_t> Join(std::initializer_list<std::vector<uint8_t>> Parts) {
+    std::vector<uint8_t> All;
+    for (const auto& p : Parts) All.insert(All.end(), p.begin(), p.end());
+    return All;
+  }
+};
+
+}  // namespace
+
+TEST_F(FatScanTest, ShortNamesOfErasedEntriesLoseTheirFirstCharacter) {
+  TEntry a;
+  a.Name83 = "A       TXT";
+  a.First = 0xE5;
+  EXPECT_EQ(Parse(Short(a)), std::vector<std::string>{"-.TXT"});
+}
+
+TEST_F(FatScanTest, LongNamesAreRebuiltFromTheirEntries) {
+  TEntry e;
+  e.First = 0xE5;
+  struct Case {
+    std::vector<uint8_t> Bytes;
+    std::string Expected;
+    const char* Why;
+  } Cases[] = {
+      {Join({Long(u"Holiday_2019.jp", 0x42), Short(e)}), "Holiday_2019.jp", "15 characters over two erased entries"},
+      {Join({Long(u"Holiday_2019.jp", 0x42, 0x43), Short(e)}), "-ILE.TXT", "two checksums"},
+      {Join({Long(u"caf\u00e9 \u4e00.doc", 0x42), Short(e)}), "caf\xe9 ?.doc", "a character outside the code page"},
+      {Join({Long(u"bad\u0007name.doc", 0x42), Short(e)}), "-ILE.TXT", "a control character"},
+      {Join({Long(u"Report", 0x42), Short(e)}), "Report.txt", "the extension of the short entry"},
+  };
+  for (const Case& c : Cases) EXPECT_EQ(Parse(c.Bytes), std::vector<std::string>{c.Expected}) << c.Why;
+}
+
+TEST_F(FatScanTest, ImplausibleEntriesAreLeftOut) {
+  struct Case {
+    TEntry Entry;
+    bool Listed;
+    const char* Why;
+  };
+  std::vector<Case> Cases;
+  auto Add = [&](bool Listed, const char* Why, auto Change) {
+    TEntry e;
+    e.First = 0xE5;
+    Change(e);
+    Cases.push_back({e, Listed, Why});
+  };
+  Add(true, "dated on the start-up day", [](TEntry&) {});
+  Add(false, "dated the day after", [](TEntry& e) { e.Date = Today + 1; });
+  Add(true, "written at 23:59:58", [](TEntry& e) { e.Time = 0xBF7D; });
+  Add(false, "a time past the last of the day", [](TEntry& e) { e.Time = 0xBF7E; });
+  Add(true, "an empty file", [](TEntry& e) { e.Cluster = 0; e.Size = 0; });
+  Add(false, "an empty folder without a cluster", [](TEntry& e) { e.Cluster = 0; e.Size = 0; e.Attributes = 0x10; });
+  Add(false, "cluster 1", [](TEntry& e) { e.Cluster = 1; e.Size = 0; });
+  Add(true, "ten clusters ending inside the volume", [](TEntry& e) { e.Cluster = 1000 - 12; e.Size = 10 * 512; });
+  Add(false, "ten clusters running past it", [](TEntry& e) { e.Cluster = 1000 - 11; e.Size = 10 * 512; });
+  Add(false, "attributes above 0x3F", [](TEntry& e) { e.Attributes = 0x60; });
+  Add(false, "more than 199 hundredths", [](TEntry& e) { e.Fine = 200; });
+  Add(true, "199 hundredths", [](TEntry& e) { e.Fine = 199; });
+  Add(false, "an invalid character in the short name", [](TEntry& e) { e.Name83 = "FI\x01" "E    TXT"; });
+  Add(false, "a blank short name", [](TEntry& e) { e.Name83 = "           "; e.First = 0; });
+  for (const Case& c : Cases) EXPECT_EQ(Parse(Short(c.Entry)).size(), c.Listed ? 1u : 0u) << c.Why;
+}
+
+TEST_F(FatScanTest, ExistingFilesAreNeverListedButEverythingInAnErasedFolderIs) {
+  TEntry File, Folder, Erased;
+  File.Name83 = "KEEP    TXT";
+  Folder.Name83 = "DOCS       ";
+  Folder.Attributes = 0x10;
+  Folder.Size = 0;
+  Erased.Name83 = "GONE    TXT";
+  Erased.First = 0xE5;
+  const auto Bytes = Join({Short(File), Short(Folder), Short(Erased)});
+  EXPECT_EQ(Parse(Bytes), (std::vector<std::string>{"DOCS", "-ONE.TXT"}));
+  EXPECT_EQ(Engine.Root.FirstChild->Erased, 0) << "an existing folder";
+  EXPECT_EQ(Parse(Bytes, true, true), (std::vector<std::string>{"KEEP.TXT", "DOCS", "-ONE.TXT"}));
+  for (TFileRec* c = Engine.Root.FirstChild; c != nullptr; c = c->NextSibling) EXPECT_EQ(c->Erased, 1) << c->Name;
+}
+
+TEST_F(FatScanTest, SubfoldersSkipDotEntriesAndAZeroByteEndsTheFolder) {
+  TEntry Dot, DotDot, Erased, After;
+  Dot.Name83 = ".          ";
+  Dot.Attributes = DotDot.Attributes = 0x10;
+  DotDot.Name83 = "..         ";
+  Erased.First = 0xE5;
+  After.First = 0xE5;
+  After.Name83 = "AFTER   TXT";
+  std::vector<uint8_t> End(32, 0);
+  const auto Bytes = Join({Short(Dot), Short(DotDot), Short(Erased), End, Short(After)});
+  EXPECT_EQ(Parse(Bytes, false), std::vector<std::string>{"-ILE.TXT"});
+  // A trailing piece shorter than an entry is no entry.
+  auto Cut = Short(Erased);
+  Cut.resize(31);
+  EXPECT_TRUE(Parse(Cut).empty());
+}
+
+TEST_F(FatScanTest, TheSizeTextAndFieldsComeFromTheEntry) {
+  TEntry e;
+  e.First = 0xE5;
+  e.Size = 123456;
+  e.Cluster = 0x12345;  // FAT32 keeps the high half
+  e.Fine = 57;
+  Engine.FatType = Fat32;
+  Engine.ClusterCount = 200000;
+  ASSERT_EQ(Parse(Short(e)).size(), 1u);
+  const TFileRec& r = *Engine.Root.FirstChild;
+  EXPECT_EQ(r.SizeText, "123456");
+  EXPECT_EQ(r.Size, 123456u);
+  EXPECT_EQ(r.Location, 0x12345u);
+  EXPECT_EQ(r.CreateTimeFine, 57);
+  EXPECT_EQ(r.WriteDate, Today);
+  EXPECT_EQ(r.WriteTime, Noon);
+  Engine.FatType = Fat16;
+  Engine.ClusterCount = 1000;
+  e.Cluster = 0x10005;
+  ASSERT_EQ(Parse(Short(e)).size(), 1u);
+  EXPECT_EQ(Engine.Root.FirstChild->Location, 5u) << "FAT16 has no high half";
+}
