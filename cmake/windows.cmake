@@ -10,9 +10,12 @@ set(QUENRITH_WIN32_SOURCES
   disk/version_info.cpp
   disk/volume_factory.cpp
   disk/vwin32.cpp
+  host/dos_file_time.cpp
   host/drive_table.cpp
   host/listing.cpp
   host/plugin_state.cpp
+  host/retrieval.cpp
+  host/same_volume.cpp
   host/win32_engine_host.cpp
   settings/ini_file.cpp
   settings/language.cpp

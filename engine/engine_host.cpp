@@ -1,6 +1,7 @@
 #include "engine_host.h"
 
 #include <cstdio>
+#include <map>
 
 #include "code_pages.h"
 #include "../disk/dos_time.h"
@@ -58,3 +59,56 @@ std::string TEngineHost::UpperCase(const std::string& Text) {
 }
 
 bool TEngineHost::IsAlphaNumeric(uint8_t Code) { return CodePages::AnsiAlphaNumeric[Code] != 0; }
+
+bool TEngineHost::HostProgress(int) { return false; }
+
+bool TEngineHost::ChooseDestination(TFileSystem&, std::string&) { return false; }
+
+bool TEngineHost::ConfirmTarget(TFileSystem&, const std::string&, std::string&) { return true; }
+
+void TEngineHost::CannotCreate(const std::string& Path) { Message("401", "407 " + Path); }
+
+namespace {
+
+// Options of the portable host live in memory for the life of the process.
+std::map<std::string, bool>& Options() {
+  static std::map<std::string, bool> Values;
+  return Values;
+}
+
+class TStdioTarget : public TTargetFile {
+ public:
+  explicit TStdioTarget(FILE* AFile) : File(AFile) {}
+  ~TStdioTarget() override { fclose(File); }
+  bool Write(const void* Data, size_t Size) override {
+    if (Size > 0 && fwrite(Data, 1, Size, File) != Size) return false;
+    Count += Size;
+    return true;
+  }
+  uint64_t Written() const override { return Count; }
+
+ private:
+  FILE* File;
+  uint64_t Count = 0;
+};
+
+}  // namespace
+
+bool TEngineHost::ReadOption(const std::string& Section, const char* Key, bool Default) {
+  auto Found = Options().find(Section + "/" + Key);
+  return Found != Options().end() ? Found->second : Default;
+}
+
+void TEngineHost::WriteOption(const std::string& Section, const char* Key, bool Value) {
+  Options()[Section + "/" + Key] = Value;
+}
+
+std::unique_ptr<TTargetFile> TEngineHost::CreateTarget(const std::string& Path) {
+  FILE* File = fopen(Path.c_str(), "wb");
+  if (File == nullptr) return nullptr;
+  return std::make_unique<TStdioTarget>(File);
+}
+
+void TEngineHost::DeleteTarget(const std::string& Path) { remove(Path.c_str()); }
+
+void TEngineHost::SetTargetTimes(const std::string&, const TFileRec&) {}

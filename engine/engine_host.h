@@ -3,8 +3,20 @@
 // native build to portable stand-ins (English ids, code page 437 for OEM, 1252 for ANSI).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class TFileSystem;
+struct TFileRec;
+
+class TTargetFile {
+ public:
+  virtual ~TTargetFile() = default;
+  virtual bool Write(const void* Data, size_t Size) = 0;
+  virtual uint64_t Written() const = 0;
+};
 
 class TEngineHost {
  public:
@@ -24,6 +36,41 @@ class TEngineHost {
   virtual std::string WideToAnsi(const char16_t* Text, size_t Length);
   virtual std::string UpperCase(const std::string& Text);
   virtual bool IsAlphaNumeric(uint8_t Code);
+
+  // A message to control Control of dialog window Dialog (the engine's own dialog controls).
+  virtual intptr_t SendControlMessage(void* /*Dialog*/, int /*Control*/, uint32_t /*Msg*/, uintptr_t /*WParam*/,
+                                      intptr_t /*LParam*/) {
+    return 0;
+  }
+
+  // Boolean settings of the INI file (section, key, default).
+  virtual bool ReadOption(const std::string& Section, const char* Key, bool Default);
+  virtual void WriteOption(const std::string& Section, const char* Key, bool Value);
+
+  // The recovered file on the destination disk: created (or emptied when it exists), written in
+  // order, closed; deleted again; given the entry's times.
+  virtual std::unique_ptr<TTargetFile> CreateTarget(const std::string& Path);
+  virtual void DeleteTarget(const std::string& Path);
+  virtual void SetTargetTimes(const std::string& Path, const TFileRec& Entry);
+
+  // Recovery for the host's copy command: the host's progress callback. True when the user asked
+  // to stop.
+  virtual bool HostProgress(int Percent);
+
+  // Interactive recovery, with the plugin's own dialogs (the portable stand-ins refuse it).
+  // The destination dialog: lets the user choose Folder (it then ends with a backslash) and the
+  // engine its options, then shows the progress dialog for Engine. False when cancelled.
+  virtual bool ChooseDestination(TFileSystem& Engine, std::string& Folder);
+  // Before Folder + Name is written: asks about an existing file (overwrite, Skip, Rename, which
+  // may change Name). False when this item is not to be written.
+  virtual bool ConfirmTarget(TFileSystem& Engine, const std::string& Folder, std::string& Name);
+  // "Could not create file " + Path, owned by the progress dialog.
+  virtual void CannotCreate(const std::string& Path);
+  // The progress dialog during the copy: its messages (Escape sets the engine's Cancelled), its
+  // percentage, and hiding it when the request is done.
+  virtual void ProcessProgressMessages() {}
+  virtual void SetProgressPercent(int /*Percent*/) {}
+  virtual void HideProgress() {}
 };
 
 TEngineHost& EngineHost();

@@ -6,9 +6,32 @@
 #include <memory>
 #include <string>
 
+#include "bits_map.h"
 #include "directory_list.h"
+#include "engine_host.h"
 #include "file_rec.h"
 #include "volume.h"
+
+class TBitsMap;
+class TTargetFile;
+
+// One item of a recovery request.
+struct TSaveRec {
+  std::string Folder;  // destination folder (interactive: with a trailing backslash)
+  std::string Name;    // the rest of the target path: Folder + Name is the file
+  TFileRec* Entry = nullptr;
+  std::unique_ptr<TTargetFile> Stream;
+  int32_t ClustersBefore = 0;  // clusters of the earlier items of the request, for the percentage
+  bool Empty = false;          // the written file holds no byte
+};
+
+// Why a recovery stopped short, so that the host can be told the truth.
+enum class TRecoveryOutcome { Written, ReadError, WriteError, Aborted, Skipped };
+
+// A file name read from a damaged disk, made safe to create inside the chosen folder: no path
+// separators, drive colons, characters Windows forbids, trailing dots or spaces, dot-only names
+// or reserved device names.
+std::string SafeFileName(const std::string& Name);
 
 // True on the NT family of Windows; set when the library loads, copied by every engine.
 extern bool PlatformIsNT;
@@ -44,17 +67,46 @@ class TFileSystem {
   TFileSystem(const TFileSystem&) = delete;
   TFileSystem& operator=(const TFileSystem&) = delete;
 
+  // The operations, in the order of their slots.
+  // The engine's own controls in the destination dialog (Dialog is the window handle).
+  virtual intptr_t SaveDialogProc(void* /*Dialog*/, uint32_t /*Msg*/, uintptr_t /*WParam*/, intptr_t /*LParam*/) {
+    return 0;
+  }
+  virtual intptr_t SpareDialogProc(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
+  // The cluster page's map of Entry: Kind 0 all free, 1 all in use, 2 per cluster (the map is
+  // returned), 3 the first in use, 4 none.
+  virtual std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec& /*Entry*/, uint8_t& Kind, uint32_t& Count) {
+    Kind = 4;
+    Count = 0;
+    return nullptr;
+  }
   virtual bool OpenVolume();
+  // Interactive mode: may Save be written? Asks about an existing target.
+  virtual bool PrepareTarget(TSaveRec& Save);
+  // Copies the entry's clusters into the open target and finishes the file.
+  virtual void WriteEntryData(TSaveRec& Save);
   // Makes the tree hold the folders along Path (upper case, "X:\A\B\"); "---" asks for a rescan.
   virtual bool ScanPath(const std::string& Path) = 0;
   virtual int32_t ClustersForSize(int32_t Bytes) const;
+  // The cluster source of the writer.
+  virtual bool BeginRead(TFileRec& Entry) = 0;
+  virtual bool ReadCluster(TFileRec& Entry, uint32_t Index, uint8_t* Buffer) = 0;
+  virtual void EndRead(TFileRec& Entry) = 0;
   // Drops what the engine scanned; called when the last reference to it is released.
   virtual void ClearTree() {}
+  virtual void SpareHook() {}
   virtual void BeginOperation(int32_t AOperation) { Operation = AOperation; }
   virtual void EndOperation() { Operation = 0; }
   // Refreshes an entry just before it is recovered or shown.
   virtual void AnalyzeEntry(TFileRec& /*Entry*/) {}
+  // Recovers Entry to Target (host mode: the full local path; interactive: the entry's name).
+  virtual bool RecoverEntry(TFileRec& Entry, const std::string& Target, bool AHostMode);
   virtual void LoadDefaultOptions() {}
+
+  bool SaveEntry(TSaveRec& Save);
+  void FinishFile(TSaveRec& Save);
+  // How the last recovery request ended, for the host's result codes.
+  TRecoveryOutcome Outcome = TRecoveryOutcome::Written;
 
   void CloseVolume();
   bool ReadSectors(uint64_t First, uint32_t Count, void* Buffer);

@@ -26,9 +26,31 @@ class TFAT : public TFileSystem {
 
   explicit TFAT(uint8_t ADriveNumber);
 
+  int32_t LastIndex = -1;
+  uint32_t CurrentCluster = 0;
+  TFileRec* ReadEntry = nullptr;
+
+  intptr_t SaveDialogProc(void* Dialog, uint32_t Msg, uintptr_t WParam, intptr_t LParam) override;
+  std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec& Entry, uint8_t& Kind, uint32_t& Count) override;
   bool OpenVolume() override;
   bool ScanPath(const std::string& Path) override;
+  bool BeginRead(TFileRec& Entry) override;
+  bool ReadCluster(TFileRec& Entry, uint32_t Index, uint8_t* Buffer) override;
+  void EndRead(TFileRec&) override {}
   void ClearTree() override;
+  void AnalyzeEntry(TFileRec& Entry) override;
+  bool RecoverEntry(TFileRec& Entry, const std::string& Target, bool AHostMode) override;
+  void LoadDefaultOptions() override;
+
+  uint8_t DamagePercent(uint32_t Start, uint32_t Size);
+  void MatchFileType(TFileRec& Entry, uint32_t Size);
+  bool MatchFolder(TFileRec& Entry);
+  static bool IsFolderStart(const TByteReader& Sector);
+  static bool DotEntryMatches(const TFileRec& Entry, const TByteReader& Sector);
+  // Start clusters whose low 16 bits are those of Location, upper halves 0, 1, ... in order.
+  std::vector<uint32_t> Candidates(uint32_t Location) const;
+  // A file whose start cluster may have lost its upper half, or was found by type.
+  static bool Uncertain(const TFileRec& Entry) { return Entry.Location <= 0xFFFF || (Entry.Attributes & AttrEngineMark); }
 
   bool ReadBootSector();
   uint32_t GetFatEntry(uint32_t Cluster);

@@ -4,6 +4,7 @@
 
 #include "host_api.h"
 #include "listing.h"
+#include "retrieval.h"
 #include "plugin_state.h"
 
 namespace {
@@ -53,19 +54,21 @@ int __stdcall FsFindClose(HANDLE Hdl) {
   return Guard(0, [&] { return ListClose(Hdl); });
 }
 
-// Nothing can be found inside a drive yet, so there is nothing to copy out.
-int __stdcall FsGetFile(char*, char*, int, RemoteInfoStruct*) {
-  RefreshParentWindow();
-  return FS_FILE_NOTFOUND;
+int __stdcall FsGetFile(char* RemoteName, char* LocalName, int CopyFlags, RemoteInfoStruct*) {
+  return Guard(FS_FILE_READERROR, [&] { return GetFile(RemoteName, LocalName, CopyFlags); });
 }
 
 // Erased content is never renamed or moved.
 int __stdcall FsRenMovFile(char*, char*, BOOL, BOOL, RemoteInfoStruct*) {
-  RefreshParentWindow();
-  return FS_FILE_NOTSUPPORTED;
+  return Guard(FS_FILE_OK, [&] { return RenMovFile(); });
 }
 
-void __stdcall FsStatusInfo(char*, int, int) { RefreshParentWindow(); }
+void __stdcall FsStatusInfo(char* RemoteDir, int InfoStartEnd, int InfoOperation) {
+  Guard(0, [&] {
+    StatusInfo(RemoteDir, InfoStartEnd, InfoOperation);
+    return 0;
+  });
+}
 
 int __stdcall FsExecuteFile(HWND MainWin, char*, char*) {
   ParentWindow = MainWin;

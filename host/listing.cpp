@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "../disk/dos_time.h"
+#include "dos_file_time.h"
 #include "drive_table.h"
 #include "host_api.h"
 #include "plugin_state.h"
@@ -15,21 +16,9 @@ void NoTime(FILETIME& Time) {
   Time.dwHighDateTime = FS_TIME_UNKNOWN_HIGH;
 }
 
-// The local time the disk stores, passed on without a time-zone conversion; 0 when the date
-// cannot be a date.
 FILETIME DosToFileTime(uint16_t Date, uint16_t Time, uint16_t Milliseconds) {
-  const TDosDate d = DecodeDosDate(Date);
-  const TDosTime t = DecodeDosTime(Time);
-  SYSTEMTIME s = {};
-  s.wYear = static_cast<WORD>(d.Year);
-  s.wMonth = static_cast<WORD>(d.Month);
-  s.wDay = static_cast<WORD>(d.Day);
-  s.wHour = static_cast<WORD>(t.Hour);
-  s.wMinute = static_cast<WORD>(t.Minute);
-  s.wSecond = static_cast<WORD>(t.Second);
-  s.wMilliseconds = Milliseconds;
-  FILETIME f = {};
-  if (!SystemTimeToFileTime(&s, &f)) f = FILETIME{};
+  FILETIME f;
+  DosFileTime(Date, Time, Milliseconds, f);
   return f;
 }
 

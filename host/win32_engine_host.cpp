@@ -7,9 +7,34 @@
 #include "../disk/dos_time.h"
 #include "../settings/language.h"
 #include "../ui/message_dialog.h"
+#include "../engine/file_rec.h"
+#include "../settings/ini_file.h"
+#include "dos_file_time.h"
 #include "plugin_state.h"
 
 namespace {
+
+// The recovered file: written in order; on closing it ends where the data ends, so that a longer
+// file it replaced is cut to the new length.
+class TWin32Target : public TTargetFile {
+ public:
+  explicit TWin32Target(HANDLE AFile) : File(AFile) {}
+  ~TWin32Target() override {
+    SetEndOfFile(File);
+    CloseHandle(File);
+  }
+  bool Write(const void* Data, size_t Size) override {
+    DWORD Done = 0;
+    if (Size > 0 && (!WriteFile(File, Data, static_cast<DWORD>(Size), &Done, nullptr) || Done != Size)) return false;
+    Count += Size;
+    return true;
+  }
+  uint64_t Written() const override { return Count; }
+
+ private:
+  HANDLE File;
+  uint64_t Count = 0;
+};
 
 class TWin32EngineHost : public TEngineHost {
  public:
@@ -61,6 +86,49 @@ class TWin32EngineHost : public TEngineHost {
   }
 
   bool IsAlphaNumeric(uint8_t Code) override { return IsCharAlphaNumericA(static_cast<CHAR>(Code)) != 0; }
+
+  intptr_t SendControlMessage(void* Dialog, int Control, uint32_t Msg, uintptr_t WParam, intptr_t LParam) override {
+    return SendDlgItemMessageA(static_cast<HWND>(Dialog), Control, Msg, WParam, LParam);
+  }
+
+  bool ReadOption(const std::string& Section, const char* Key, bool Default) override {
+    if (!IniFile) return Default;
+    IniFile->Mode = ModeRead;
+    IniFile->Section = Section;
+    return IniFile->ExchangeBool(Key, Default);
+  }
+
+  void WriteOption(const std::string& Section, const char* Key, bool Value) override {
+    if (!IniFile) return;
+    IniFile->Mode = ModeWrite;
+    IniFile->Section = Section;
+    IniFile->ExchangeBool(Key, Value);
+  }
+
+  std::unique_ptr<TTargetFile> CreateTarget(const std::string& Path) override {
+    HANDLE File = CreateFileA(Path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (File == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<TWin32Target>(File);
+  }
+
+  void DeleteTarget(const std::string& Path) override { DeleteFileA(Path.c_str()); }
+
+  void SetTargetTimes(const std::string& Path, const TFileRec& Entry) override {
+    HANDLE File = CreateFileA(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (File == INVALID_HANDLE_VALUE) return;
+    FILETIME Write, Create;
+    const bool HasWrite = DosFileTime(Entry.WriteDate, Entry.WriteTime, 0, Write);
+    const bool HasCreate = DosFileTime(Entry.CreateDate, Entry.CreateTime, Entry.CreateTimeFine, Create);
+    SetFileTime(File, HasCreate ? &Create : nullptr, nullptr, HasWrite ? &Write : nullptr);
+    CloseHandle(File);
+  }
+
+  bool HostProgress(int Percent) override {
+    if (ProgressProc == nullptr) return false;
+    char Source[1] = {'\0'};
+    return ProgressProc(PluginNumber, Source, nullptr, Percent) == 1;
+  }
 };
 
 }  // namespace

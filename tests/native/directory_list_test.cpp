@@ -104,6 +104,9 @@ TEST(WalkPath, FindsFoldersNotFilesAndNeedsTheTrailingBackslash) {
   struct TEngine : TFileSystem {
     TEngine() : TFileSystem(3) {}
     bool ScanPath(const std::string&) override { return true; }
+    bool BeginRead(TFileRec&) override { return false; }
+    bool ReadCluster(TFileRec&, uint32_t, uint8_t*) override { return false; }
+    void EndRead(TFileRec&) override {}
   } e;
   TFileRec* FileDocs = Make(&e.Root, "DOCS", true);
   e.Entries.AddChild(FileDocs);  // a file named like the folder, filed first
@@ -127,6 +130,9 @@ TEST(Engine, ClustersForSize) {
   struct TEngine : TFileSystem {
     TEngine() : TFileSystem(3) {}
     bool ScanPath(const std::string&) override { return true; }
+    bool BeginRead(TFileRec&) override { return false; }
+    bool ReadCluster(TFileRec&, uint32_t, uint8_t*) override { return false; }
+    void EndRead(TFileRec&) override {}
   } e;
   e.SectorsPerCluster = 8;
   e.BytesPerSector = 512;

@@ -49,6 +49,9 @@ struct TCountingEngine : TFileSystem {
   ~TCountingEngine() override { ++Destroyed; }
   void ClearTree() override { ++Cleared; }
   bool ScanPath(const std::string&) override { return false; }
+  bool BeginRead(TFileRec&) override { return false; }
+  bool ReadCluster(TFileRec&, uint32_t, uint8_t*) override { return false; }
+  void EndRead(TFileRec&) override {}
 };
 int TCountingEngine::Created = 0;
 int TCountingEngine::Destroyed = 0;

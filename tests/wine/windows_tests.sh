@@ -1,10 +1,10 @@
 #!/bin/bash
 # The Windows-side tests and the plugin tests of both builds; tests/run starts this inside a
 # virtual X display and tools/with-drives, with the fixture drives mapped.
-#   tests/wine/windows_tests.sh T_FOLDER FIXTURES
+#   tests/wine/windows_tests.sh T_FOLDER FIXTURES OUT_FOLDER
 set -uo pipefail
 cd "$(dirname "$0")/../.."
-tfolder=$1 fixtures=$2
+tfolder=$1 fixtures=$2 outfolder=$3
 status=0
 for b in win32 win64; do
   [ $b = win32 ] && objdump=i686-w64-mingw32-objdump || objdump=x86_64-w64-mingw32-objdump
@@ -17,5 +17,7 @@ for b in win32 win64; do
   tests/wine/plugin_test.sh "build/$b" "$objdump" "$tfolder" || status=1
   echo "--- FAT listings ($b)"
   tests/wine/fat_listing_test.sh "build/$b" "$fixtures" || status=1
+  echo "--- FAT recovery ($b)"
+  tests/wine/fat_recovery_test.sh "build/$b" "$fixtures" "$outfolder" || status=1
 done
 exit $status

@@ -1,0 +1,139 @@
+// The recovery writer: an entry's clusters, read through its engine, become a file of exactly the
+// entry's size on another disk, with the entry's dates.
+#include <cctype>
+#include <vector>
+
+#include "engine_host.h"
+#include "file_system.h"
+
+namespace {
+
+
+bool ReservedDeviceName(const std::string& Name) {
+  // CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices, with any extension.
+  std::string Stem = Name.substr(0, Name.find('.'));
+  while (!Stem.empty() && Stem.back() == ' ') Stem.pop_back();
+  for (char& c : Stem) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  if (Stem == "CON" || Stem == "PRN" || Stem == "AUX" || Stem == "NUL") return true;
+  return Stem.size() == 4 && (Stem.compare(0, 3, "COM") == 0 || Stem.compare(0, 3, "LPT") == 0) && Stem[3] >= '1' &&
+         Stem[3] <= '9';
+}
+
+}  // namespace
+
+std::string SafeFileName(const std::string& Name) {
+  std::string Safe;
+  for (char c : Name) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    const bool Forbidden = u < 32 || c == '<' || c == '>' || c == ':' || c == '"' || c == '/' || c == '\\' ||
+                           c == '|' || c == '?' || c == '*';
+    Safe.push_back(Forbidden ? '_' : c);
+  }
+  // Windows drops trailing dots and spaces, which would turn "..", "a." or "x " into other names.
+  for (size_t i = Safe.size(); i > 0 && (Safe[i - 1] == '.' || Safe[i - 1] == ' '); --i) Safe[i - 1] = '_';
+  if (Safe.empty()) Safe = "_";
+  if (ReservedDeviceName(Safe)) Safe = "_" + Safe;
+  return Safe;
+}
+
+bool TFileSystem::RecoverEntry(TFileRec& Entry, const std::string& Target, bool AHostMode) {
+  Outcome = TRecoveryOutcome::Written;
+  if (!OpenVolume()) {
+    Outcome = TRecoveryOutcome::ReadError;
+    return false;
+  }
+  Running = true;
+  HostMode = AHostMode;
+  SetCancelled(false);
+  TSaveRec Save;
+  Save.Entry = &Entry;
+  const size_t Split = Target.find_last_of("\\:");
+  Save.Folder = Split == std::string::npos ? std::string() : Target.substr(0, Split);
+  Save.Name = Split == std::string::npos ? Target : Target.substr(Split);
+  ProgressTotal = static_cast<int64_t>(BytesPerCluster != 0 ? Entry.Size / BytesPerCluster : 0) + 1;
+  if (HostMode) {
+    LoadDefaultOptions();
+  } else if (!EngineHost().ChooseDestination(*this, Save.Folder)) {
+    CloseVolume();
+    Outcome = TRecoveryOutcome::Skipped;
+    return false;
+  }
+  const bool Result = SaveEntry(Save);
+  if (!HostMode) EngineHost().HideProgress();
+  CloseVolume();
+  return Result;
+}
+
+bool TFileSystem::PrepareTarget(TSaveRec& Save) {
+  if (!Running) return false;
+  return EngineHost().ConfirmTarget(*this, Save.Folder, Save.Name);
+}
+
+bool TFileSystem::SaveEntry(TSaveRec& Save) {
+  // The name came from the scanned disk: it may only name a file inside the chosen folder.
+  const bool Separated = !Save.Name.empty() && (Save.Name[0] == '\\' || Save.Name[0] == ':');
+  Save.Name = (Separated ? Save.Name.substr(0, 1) : std::string()) + SafeFileName(Save.Name.substr(Separated ? 1 : 0));
+  if (!HostMode && !PrepareTarget(Save)) {
+    Outcome = TRecoveryOutcome::Skipped;
+    return false;
+  }
+  Save.Stream = EngineHost().CreateTarget(Save.Folder + Save.Name);
+  if (!Save.Stream) {
+    if (!HostMode) EngineHost().CannotCreate(Save.Folder + Save.Name);
+    Outcome = TRecoveryOutcome::WriteError;
+    return false;
+  }
+  WriteEntryData(Save);
+  return Running;
+}
+
+void TFileSystem::WriteEntryData(TSaveRec& Save) {
+  TFileRec& Entry = *Save.Entry;
+  if (BytesPerCluster != 0 && BeginRead(Entry)) {
+    std::vector<uint8_t> Buffer(BytesPerCluster);
+    const uint32_t N = Entry.Size / BytesPerCluster + (Entry.Size % BytesPerCluster != 0 ? 1 : 0);
+    for (uint32_t i = 0; i < N; ++i) {
+      if (!ReadCluster(Entry, i, Buffer.data())) {
+        // The copy goes on so that the rest comes back; the gap is zeros and the caller is told.
+        std::fill(Buffer.begin(), Buffer.end(), 0);
+        if (Outcome == TRecoveryOutcome::Written) Outcome = TRecoveryOutcome::ReadError;
+      }
+      const int Percent = static_cast<int>(100 * (static_cast<int64_t>(Save.ClustersBefore) + i) / ProgressTotal);
+      if (!HostMode) {
+        if (i % 20 == 0) {
+          EngineHost().ProcessProgressMessages();
+          if (Cancelled) break;
+        }
+        EngineHost().SetProgressPercent(Percent);
+      } else if (EngineHost().HostProgress(Percent)) {
+        Running = false;
+        Outcome = TRecoveryOutcome::Aborted;
+        break;
+      }
+      const uint32_t Bytes = i + 1 < N ? BytesPerCluster : Entry.Size - (N - 1) * BytesPerCluster;
+      if (!Save.Stream->Write(Buffer.data(), Bytes)) {
+        Outcome = TRecoveryOutcome::WriteError;
+        Running = false;
+        break;
+      }
+    }
+    EndRead(Entry);
+  } else if (Entry.Size != 0) {
+    Outcome = TRecoveryOutcome::ReadError;
+  }
+  FinishFile(Save);
+}
+
+void TFileSystem::FinishFile(TSaveRec& Save) {
+  Save.Empty = Save.Stream == nullptr || Save.Stream->Written() == 0;
+  Save.Stream.reset();
+  const std::string Path = Save.Folder + Save.Name;
+  if (Cancelled) {
+    EngineHost().DeleteTarget(Path);
+    Outcome = TRecoveryOutcome::Aborted;
+  } else if (Save.Entry->Size != 0 && !Save.Empty) {
+    EngineHost().SetTargetTimes(Path, *Save.Entry);
+  } else {
+    EngineHost().DeleteTarget(Path);
+  }
+}

@@ -1,0 +1,247 @@
+// Rebuilding an erased FAT file's clusters: the reading modes, the damage estimate, the repair of
+// start clusters that lost their upper half, variants, and the FAT part of the destination dialog.
+#include <cstdio>
+
+#include "../engine/engine_host.h"
+#include "../filetypes/ft_checker.h"
+#include "fat.h"
+
+namespace {
+
+constexpr uint32_t WmInitDialog = 0x110;
+constexpr uint32_t WmCommand = 0x111;
+constexpr uint32_t BmGetCheck = 0xF0;
+constexpr uint32_t BmSetCheck = 0xF1;
+constexpr int ControlStandard = 300;
+constexpr int ControlSmart = 400;
+constexpr int ControlVariants = 500;
+constexpr int ControlSave = 2101;
+constexpr int TextVariant = 406;
+
+enum : uint8_t { FollowTable = 1, Consecutive = 2, ConsecutiveFree = 3 };
+
+}  // namespace
+
+void TFAT::LoadDefaultOptions() {
+  SmartRecovery = EngineHost().ReadOption("FAT", "DefaultSmart", true);
+  TypeMatch = EngineHost().ReadOption("FAT", "DefaultTypeMatch", true);
+  FolderMatch = EngineHost().ReadOption("FAT", "DefaultFolderMatch", true);
+  SaveVariants = false;
+}
+
+intptr_t TFAT::SaveDialogProc(void* Dialog, uint32_t Msg, uintptr_t WParam, intptr_t) {
+  TEngineHost& Host = EngineHost();
+  if (Msg == WmInitDialog) {
+    SmartRecovery = Host.ReadOption(FileSystemName, "SmartRecovery", true);
+    SaveVariants = Host.ReadOption(FileSystemName, "Variants", false);
+    Host.SendControlMessage(Dialog, SmartRecovery ? ControlSmart : ControlStandard, BmSetCheck, 1, 0);
+    if (SaveVariants) Host.SendControlMessage(Dialog, ControlVariants, BmSetCheck, 1, 0);
+  } else if (Msg == WmCommand) {
+    const int Id = static_cast<int>(WParam & 0xFFFF);
+    if (Id == ControlStandard) {
+      Host.SendControlMessage(Dialog, ControlSmart, BmSetCheck, 0, 0);
+    } else if (Id == ControlSmart) {
+      Host.SendControlMessage(Dialog, ControlStandard, BmSetCheck, 0, 0);
+    } else if (Id == ControlSave) {
+      SmartRecovery = Host.SendControlMessage(Dialog, ControlSmart, BmGetCheck, 0, 0) == 1;
+      SaveVariants = Host.SendControlMessage(Dialog, ControlVariants, BmGetCheck, 0, 0) == 1;
+      Host.WriteOption(FileSystemName, "SmartRecovery", SmartRecovery);
+      Host.WriteOption(FileSystemName, "Variants", SaveVariants);
+    }
+  }
+  return 0;
+}
+
+bool TFAT::BeginRead(TFileRec& Entry) {
+  LastIndex = -1;
+  CurrentCluster = 0;
+  ReadEntry = &Entry;
+  ReadMode = !Entry.Erased ? FollowTable : ((SmartRecovery && Entry.Damage > 0 && Entry.Damage <= 100) ? ConsecutiveFree : Consecutive);
+  return true;
+}
+
+bool TFAT::ReadCluster(TFileRec& Entry, uint32_t Index, uint8_t* Buffer) {
+  auto Advance = [this] {
+    if (ReadMode == FollowTable) {
+      CurrentCluster = GetFatEntry(CurrentCluster);
+    } else if (ReadMode == Consecutive) {
+      ++CurrentCluster;
+    } else {
+      ++CurrentCluster;
+      while (CurrentCluster < ClusterCount && GetFatEntry(CurrentCluster) != 0) ++CurrentCluster;
+    }
+  };
+  if (Index > 0 && static_cast<int64_t>(Index) - 1 == LastIndex) {
+    Advance();
+  } else {
+    CurrentCluster = Entry.Location;
+    for (uint32_t i = 0; i < Index; ++i) Advance();
+  }
+  LastIndex = static_cast<int32_t>(Index);
+  // A chain or a run that leaves the data area has nothing more to give.
+  if (CurrentCluster < 2 || CurrentCluster > ClusterCount + 1) return false;
+  return ReadSectors(ClusterToSector(CurrentCluster), SectorsPerCluster, Buffer);
+}
+
+uint8_t TFAT::DamagePercent(uint32_t Start, uint32_t Size) {
+  if (BytesPerCluster == 0) return 0;
+  const uint64_t N = Size / BytesPerCluster + (Size % BytesPerCluster != 0 ? 1 : 0);
+  if (N == 0) return 0;
+  uint64_t Used = 0;
+  for (uint64_t c = Start; c < Start + N; ++c)
+    if (GetFatEntry(static_cast<uint32_t>(c)) != 0) ++Used;
+  return static_cast<uint8_t>(Used * 100 / N);
+}
+
+std::vector<uint32_t> TFAT::Candidates(uint32_t Location) const {
+  std::vector<uint32_t> List;
+  int64_t H = static_cast<int64_t>(ClusterCount >> 16);
+  if ((Location & 0xFFFF) > (ClusterCount & 0xFFFF)) --H;
+  for (int64_t h = 0; h <= H; ++h) List.push_back(static_cast<uint32_t>((h << 16) | (Location & 0xFFFF)));
+  return List;
+}
+
+void TFAT::MatchFileType(TFileRec& Entry, uint32_t Size) {
+  if (!FileTypeChecker || !FileTypeChecker->TableValid || Entry.IsFolder() || Size == 0 || Entry.Location > 0xFFFF)
+    return;
+  const std::string Extension = TFTChecker::ExtractExtension(Entry.Name);
+  if (Extension.empty() || BytesPerSector <= 0) return;
+  const uint32_t Length = std::min<uint32_t>(static_cast<uint32_t>(BytesPerSector), Size);
+  std::vector<uint8_t> Sector(static_cast<size_t>(BytesPerSector));
+  for (uint32_t Candidate : Candidates(Entry.Location)) {
+    if (Candidate < 2 || GetFatEntry(Candidate) != 0) continue;
+    if (!ReadSectors(ClusterToSector(Candidate), 1, Sector.data())) continue;
+    if (FileTypeChecker->CheckFile(Extension, Sector.data(), Length)) {
+      Entry.Location = Candidate;
+      Entry.Attributes |= AttrEngineMark;
+      return;
+    }
+  }
+}
+
+bool TFAT::IsFolderStart(const TByteReader& Sector) {
+  auto Spaces = [&](size_t From, size_t To) {
+    for (size_t i = From; i <= To; ++i)
+      if (Sector.U8(i) != ' ') return false;
+    return true;
+  };
+  const uint8_t First = Sector.U8(0);
+  const bool Dot = (First == '.' || First == FatDirEntry::ErasedMark) && Spaces(1, 10) &&
+                   (Sector.U8(FatDirEntry::Attributes) & AttrFolder);
+  const bool DotDot = Sector.U8(32) == '.' && Sector.U8(33) == '.' && Spaces(34, 42) &&
+                      (Sector.U8(32 + FatDirEntry::Attributes) & AttrFolder);
+  return Sector.Has(0, 64) && Dot && DotDot;
+}
+
+bool TFAT::DotEntryMatches(const TFileRec& Entry, const TByteReader& Sector) {
+  return Sector.U16(FatDirEntry::CreateDate) == Entry.CreateDate &&
+         Sector.U16(FatDirEntry::CreateTime) == Entry.CreateTime &&
+         Sector.U8(FatDirEntry::CreateTimeFine) >= Entry.CreateTimeFine;
+}
+
+bool TFAT::MatchFolder(TFileRec& Entry) {
+  if (BytesPerSector <= 0) return false;
+  std::vector<uint8_t> Sector(static_cast<size_t>(BytesPerSector));
+  const TByteReader View(Sector.data(), Sector.size());
+  auto Passes = [&](uint32_t Candidate) {
+    return Candidate >= 2 && Candidate <= ClusterCount + 1 && GetFatEntry(Candidate) == 0 &&
+           ReadSectors(ClusterToSector(Candidate), 1, Sector.data()) && IsFolderStart(View) &&
+           DotEntryMatches(Entry, View);
+  };
+  if (Entry.Location > 0xFFFF) return Passes(Entry.Location);
+  for (uint32_t Candidate : Candidates(Entry.Location))
+    if (Passes(Candidate)) {
+      Entry.Location = Candidate;
+      return true;
+    }
+  return false;
+}
+
+void TFAT::AnalyzeEntry(TFileRec& Entry) {
+  OpenVolume();
+  if (Entry.Erased) {
+    if (Entry.IsFolder()) {
+      MatchFolder(Entry);
+    } else {
+      if (TypeMatch) MatchFileType(Entry, Entry.Size);
+      Entry.Damage = Entry.Size != 0 ? DamagePercent(Entry.Location, Entry.Size) : DamageUnknown;
+    }
+  }
+  CloseVolume();
+}
+
+std::unique_ptr<TBitsMap> TFAT::GetClusterMap(const TFileRec& Entry, uint8_t& Kind, uint32_t& Count) {
+  Kind = 4;
+  Count = 0;
+  if (Entry.IsFolder() || Entry.Size == 0) return nullptr;
+  Count = static_cast<uint32_t>(ClustersForSize(static_cast<int32_t>(Entry.Size)));
+  if (ReadMode == FollowTable) {
+    Kind = 1;
+  } else if (ReadMode == Consecutive) {
+    if (Entry.Damage == 0) {
+      Kind = 0;
+    } else if (Entry.Damage == 100) {
+      Kind = 1;
+    } else {
+      auto Map = std::make_unique<TBitsMap>(Count);
+      for (uint32_t k = 0; k < Count; ++k) Map->SetBit(k, GetFatEntry(Entry.Location + k) != 0);
+      Kind = 2;
+      return Map;
+    }
+  } else if (ReadMode == ConsecutiveFree) {
+    Kind = GetFatEntry(Entry.Location) != 0 ? 3 : 0;
+  }
+  return nullptr;
+}
+
+bool TFAT::RecoverEntry(TFileRec& Entry, const std::string& Target, bool AHostMode) {
+  Outcome = TRecoveryOutcome::Written;
+  if (!OpenVolume()) {
+    Outcome = TRecoveryOutcome::ReadError;
+    return false;
+  }
+  Running = true;
+  HostMode = AHostMode;
+  SetCancelled(false);
+  const size_t Split = Target.find_last_of("\\:");
+  std::string Folder = Split == std::string::npos ? std::string() : Target.substr(0, Split + 1);
+  const std::string FileName = Split == std::string::npos ? Target : Target.substr(Split + 1);
+  if (HostMode) {
+    LoadDefaultOptions();
+  } else if (!EngineHost().ChooseDestination(*this, Folder)) {
+    CloseVolume();
+    Outcome = TRecoveryOutcome::Skipped;
+    return false;
+  }
+  std::vector<TFileRec> Variants;
+  if (SaveVariants && Entry.Size != 0 && Uncertain(Entry)) {
+    const size_t Dot = Target.find_last_of('.');
+    const std::string Extension =
+        (Dot != std::string::npos && (Split == std::string::npos || Dot > Split)) ? Target.substr(Dot) : std::string();
+    int n = 1;
+    for (uint32_t Candidate : Candidates(Entry.Location)) {
+      if (Candidate == Entry.Location || Candidate < 2 || GetFatEntry(Candidate) != 0) continue;
+      TFileRec Copy = Entry;
+      Copy.Location = Candidate;
+      char Number[16];
+      snprintf(Number, sizeof(Number), "%03d", n++);
+      Copy.Name = FileName + EngineHost().Text(TextVariant) + Number + Extension;
+      Variants.push_back(Copy);
+    }
+  }
+  const uint32_t C = (BytesPerCluster != 0 ? Entry.Size / BytesPerCluster : 0) + 1;
+  ProgressTotal = static_cast<int64_t>(C) * static_cast<int64_t>(1 + Variants.size());
+  bool Result = false;
+  for (size_t i = 0; i <= Variants.size(); ++i) {
+    TSaveRec Save;
+    Save.Folder = Folder;
+    Save.Name = i == 0 ? FileName : Variants[i - 1].Name;
+    Save.Entry = i == 0 ? &Entry : &Variants[i - 1];
+    Save.ClustersBefore = static_cast<int32_t>(i * C);
+    Result = SaveEntry(Save);
+    if (!Running) break;
+  }
+  if (!HostMode) EngineHost().HideProgress();
+  CloseVolume();
+  return Result;
+}

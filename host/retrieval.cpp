@@ -1,0 +1,100 @@
+#include "retrieval.h"
+
+#include <cctype>
+#include <string>
+
+#include "../settings/language.h"
+#include "../settings/text_ids.h"
+#include "drive_table.h"
+#include "listing.h"
+#include "plugin_state.h"
+#include "same_volume.h"
+
+namespace {
+
+char Upper(char c) { return static_cast<char>(toupper(static_cast<unsigned char>(c))); }
+
+bool FileExists(const char* Path) {
+  const DWORD Attributes = GetFileAttributesA(Path);
+  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace
+
+int GetFile(const char* RemoteName, const char* LocalName, int CopyFlags) {
+  RefreshParentWindow();
+  const std::string Remote = RemoteName != nullptr ? RemoteName : "";
+  const std::string Local = LocalName != nullptr ? LocalName : "";
+  const size_t RemoteColon = Remote.find(':');
+  const char Source = RemoteColon != std::string::npos && RemoteColon > 0 ? Upper(Remote[RemoteColon - 1]) : 0;
+  // Never onto the disk the data is read from, whatever letter or folder names that disk.
+  if (Source != 0 && SameVolume(Source, Local)) {
+    if (SameDiskWarning) ShowPluginMessage(LoadText(TXT_SAME_DISK));
+    SameDiskWarning = false;
+    return FS_FILE_OK;
+  }
+  if ((CopyFlags & FS_COPYFLAGS_OVERWRITE) == 0 && FileExists(Local.c_str())) return FS_FILE_EXISTS;
+  TFileRec Entry;
+  if (!FindEntry(Remote, Entry)) return FS_FILE_NOTFOUND;
+  const char Drive = Remote.size() > 1 ? Upper(Remote[1]) : 0;
+  TDriveInfo* Info = DriveEntry(Drive);
+  if (Info == nullptr || !Info->Engine) return FS_FILE_READERROR;
+  TFileSystem& Engine = *Info->Engine;
+  Engine.RecoverEntry(Entry, Local, true);
+  // The host must not count as recovered what was not.
+  switch (Engine.Outcome) {
+    case TRecoveryOutcome::Written: return FS_FILE_OK;
+    case TRecoveryOutcome::Aborted: return FS_FILE_USERABORT;
+    case TRecoveryOutcome::WriteError: return FS_FILE_WRITEERROR;
+    case TRecoveryOutcome::ReadError: return FS_FILE_READERROR;
+    case TRecoveryOutcome::Skipped: return FS_FILE_OK;
+  }
+  return FS_FILE_OK;
+}
+
+int RenMovFile() {
+  RefreshParentWindow();
+  ShowPluginMessage(LoadText(TXT_UNSUPPORTED_OPERATION));
+  return FS_FILE_OK;
+}
+
+void StatusInfo(const char* RemoteDir, int StartEnd, int Operation) {
+  RefreshParentWindow();
+  const std::string Dir = (RemoteDir != nullptr && RemoteDir[0] != '\0') ? std::string(RemoteDir + 1) : std::string();
+  const char Letter = Dir.empty() ? 0 : Upper(Dir[0]);
+  const bool Start = StartEnd == FS_STATUS_START;
+  if (TDriveInfo* Info = DriveEntry(Letter); Info != nullptr && Info->Engine) {
+    if (Start)
+      Info->Engine->BeginOperation(Operation);
+    else
+      Info->Engine->EndOperation();
+  }
+  switch (Operation) {
+    case FS_STATUS_OP_GET_SINGLE:
+    case FS_STATUS_OP_GET_MULTI:
+      if (Start) {
+        if (Dir.empty()) ListingBlocked = true;
+        SameDiskWarning = true;
+        if (Letter != 0) AcquireEngine(Letter);
+      } else {
+        ListingBlocked = false;
+        if (Letter != 0) ReleaseEngine(Letter);
+      }
+      break;
+    case FS_STATUS_OP_CALCSIZE:
+    case FS_STATUS_OP_SEARCH:
+      if (Letter != 0) {
+        if (Start)
+          AcquireEngine(Letter);
+        else
+          ReleaseEngine(Letter);
+      }
+      break;
+    case FS_STATUS_OP_SEARCH_TEXT:
+      TextSearchBlocked = Start;
+      if (Start) ShowPluginMessage(LoadText(TXT_NO_TEXT_SEARCH));
+      break;
+    default:
+      break;
+  }
+}

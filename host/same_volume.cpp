@@ -1,0 +1,86 @@
+#include "same_volume.h"
+
+#include <windows.h>
+
+namespace {
+
+bool HasDriveLetter(const std::string& Path) {
+  return Path.size() >= 2 && Path[1] == ':' && IsCharAlphaA(Path[0]);
+}
+
+char UpperLetter(char c) {
+  char Text[2] = {c, '\0'};
+  CharUpperBuffA(Text, 1);
+  return Text[0];
+}
+
+// The root of the volume that holds Path: the deepest folder of Path that exists decides, so
+// that a folder mount point on the way counts even when the rest is still to be created.
+std::string VolumeRootOf(const std::string& Path) {
+  std::string Existing = Path;
+  while (!Existing.empty() && GetFileAttributesA(Existing.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    while (!Existing.empty() && (Existing.back() == '\\' || Existing.back() == '/')) Existing.pop_back();
+    const size_t Cut = Existing.find_last_of("\\/");
+    if (Cut == std::string::npos) {
+      Existing.clear();
+      break;
+    }
+    Existing.resize(Cut + 1);
+  }
+  char Root[MAX_PATH + 1] = {};
+  if (!Existing.empty() && GetVolumePathNameA(Existing.c_str(), Root, sizeof(Root))) return Root;
+  if (HasDriveLetter(Path)) return Path.substr(0, 2) + "\\";
+  return std::string();
+}
+
+std::string VolumeGuidOf(const std::string& Root) {
+  char Name[MAX_PATH + 1] = {};
+  if (Root.empty() || !GetVolumeNameForVolumeMountPointA(Root.c_str(), Name, sizeof(Name))) return std::string();
+  return Name;
+}
+
+// 0 when unknown: a volume without a serial tells nothing.
+DWORD SerialOf(const std::string& Root) {
+  DWORD Serial = 0;
+  if (Root.empty() || !GetVolumeInformationA(Root.c_str(), nullptr, 0, &Serial, nullptr, nullptr, nullptr, 0)) return 0;
+  return Serial;
+}
+
+}  // namespace
+
+std::string ResolveSubstitutedDrive(const std::string& Path) {
+  std::string Result = Path;
+  // A chain of SUBST drives is short; the bound only guards against a loop.
+  for (int Step = 0; Step < 26 && HasDriveLetter(Result); ++Step) {
+    char Target[1024] = {};
+    const std::string Drive = Result.substr(0, 2);
+    if (QueryDosDeviceA(Drive.c_str(), Target, sizeof(Target)) == 0) break;
+    // A SUBST drive names a DOS path: \??\C:\folder (or \??\UNC\server\share).
+    const std::string Link = Target;
+    if (Link.compare(0, 4, "\\??\\") != 0) break;
+    std::string Base = Link.substr(4);
+    if (Base.compare(0, 4, "UNC\\") == 0) Base = "\\\\" + Base.substr(4);
+    while (!Base.empty() && Base.back() == '\\') Base.pop_back();
+    std::string Rest = Result.substr(2);
+    if (!Rest.empty() && Rest[0] != '\\') Rest = "\\" + Rest;
+    Result = Base + (Rest.empty() ? std::string("\\") : Rest);
+  }
+  return Result;
+}
+
+bool SameVolume(char SourceLetter, const std::string& TargetPath) {
+  const std::string Source = ResolveSubstitutedDrive(std::string(1, SourceLetter) + ":\\");
+  const std::string Target = ResolveSubstitutedDrive(TargetPath);
+  if (HasDriveLetter(Source) && HasDriveLetter(Target) && UpperLetter(Source[0]) == UpperLetter(Target[0])) return true;
+
+  const std::string SourceRoot = VolumeRootOf(Source);
+  const std::string TargetRoot = VolumeRootOf(Target);
+  if (SourceRoot.empty() || TargetRoot.empty()) return false;
+  if (lstrcmpiA(SourceRoot.c_str(), TargetRoot.c_str()) == 0) return true;
+  const std::string SourceGuid = VolumeGuidOf(SourceRoot), TargetGuid = VolumeGuidOf(TargetRoot);
+  if (!SourceGuid.empty() && !TargetGuid.empty() && lstrcmpiA(SourceGuid.c_str(), TargetGuid.c_str()) == 0) return true;
+  // Two names for one device (the volume GUIDs may still differ, as under Wine): the serial of
+  // the file system tells.
+  const DWORD SourceSerial = SerialOf(SourceRoot), TargetSerial = SerialOf(TargetRoot);
+  return SourceSerial != 0 && SourceSerial == TargetSerial;
+}

@@ -1,0 +1,104 @@
+#!/bin/bash
+# The host's copy command on the FAT fixture drives under Wine (P: FAT16, Q: FAT12, R: FAT32):
+# every erased file whose clusters were not reused comes back byte for byte with the entry's
+# times; the same disk is refused once per batch; the host hears the truth about failures.
+#   tests/wine/fat_recovery_test.sh BUILD_DIR FIXTURES OUT_FOLDER   (OUT_FOLDER is drive W:)
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+build=$1 fixtures=$2 out=$3
+suite="FAT recovery ($(basename "$build"))"
+host_run() { wine "$build/wfxhost.exe" "$@" "$build/Quenrith.dll" "${args[@]}" 2>/dev/null | tr -d '\r'; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+for pair in P:fat16 Q:fat12 R:fat32; do
+    letter=${pair%%:*} image=${pair#*:}
+    rm -rf "${out:?}/$image"
+    args=(init -- copy "\\$letter:" "W:\\$image")
+    log=$(host_run)
+    expect_no_line "$log" "" "$image: copy ran"
+    # Every intact erased file, under the name the listing gives it, with its bytes and times.
+    while IFS=$'\t' read -r kind path size sha intact location layout flags; do
+        [ "$kind" = file ] || continue
+        name=$path
+        # An erased 8.3 entry has lost its first character.
+        if [[ ",$flags," == *",8.3,"* ]]; then name="${path%\\*}\\-$(printf '%s' "${path##*\\}" | cut -c2-)"; fi
+        local_path="$out/$image$(printf '%s' "$name" | tr '\\' /)"
+        dir=$(dirname "$local_path") base=$(basename "$local_path")
+        if [ "$size" -eq 0 ]; then
+            if [ -e "$local_path" ]; then fail "$image: empty file $name was written"; else pass; fi
+            continue
+        fi
+        [ "$intact" = yes ] || continue
+        # Two erased files of one name come back as name and name (1).
+        found=no
+        stem=${base%.*} ext=${base##*.}
+        for candidate in "$dir/$base" "$dir/$stem (1).$ext" "$dir/$stem (2).$ext"; do
+            [ -f "$candidate" ] || continue
+            if [ "$(sha256sum < "$candidate" | cut -d' ' -f1)" = "$sha" ]; then found=$candidate; break; fi
+        done
+        if [ "$found" = no ]; then fail "$image: $name not recovered byte for byte"; continue; fi
+        pass
+        expect_eq "$(TZ=UTC stat -c %y "$found" | cut -c1-19)" "2023-05-17 10:20:30" "$image: $name write time"
+    done < <(grep -v '^#' "$fixtures/$image.erased")
+    # The last percentage the host hears is that of the last cluster: 100 (n - 1) / (size div c + 1).
+    c=$(sed -n 's/^# cluster //p' "$fixtures/$image.erased")
+    pct=$(( 100 * ((40000 + c - 1) / c - 1) / (40000 / c + 1) ))
+    expect_line "$log" "FS_FILE_OK \\$letter:\\Holiday photo 2019.jpg -> W:\\$image\\Holiday photo 2019.jpg progress $pct" \
+        "$image: progress reaches the last cluster's share"
+done
+
+# The same disk: refused once per batch with text 412, nothing written, FS_FILE_OK.
+cat > "$work/answer" <<'SCRIPT'
+wait Quenrith for TC 2.3 beta 01
+texts
+press 100
+gone
+nodialog 1500
+SCRIPT
+# The host makes the folders itself; they go again afterwards (Q:'s root is a plain folder).
+args=(init -- copy '\Q:\DOCS' 'Q:\DOCS-copy' -- rmdir 'Q:\DOCS-copy\Letters\2019' -- rmdir 'Q:\DOCS-copy\Letters' \
+      -- rmdir 'Q:\DOCS-copy')
+log=$(host_run --answer "$(winpath "$work/answer")")
+expect_line "$log" 'robot: control 10 Static visible "You are about to recover file(s) to the same disk it was erased from, which is not allowed."' "same disk: the notice"
+expect_line "$log" 'FS_FILE_OK \Q:\DOCS\Same name.txt -> Q:\DOCS-copy\Same name.txt progress -1' "same disk: skipped as done"
+expect_no_line "$log" "robot: failed: unexpected dialog \"Quenrith for TC 2.3 beta 01\"" "same disk: notice shown once"
+
+# An abort from the host's progress keeps what was written and answers FS_FILE_USERABORT.
+rm -f "$out/abort.jpg"
+args=(init -- get '\Q:\Holiday photo 2019.jpg' 'W:\abort.jpg')
+log=$(host_run --abort-at 50)
+expect_line "$log" 'FS_FILE_USERABORT \Q:\Holiday photo 2019.jpg -> W:\abort.jpg progress 50' "abort answers USERABORT"
+size=$(stat -c %s "$out/abort.jpg" 2>/dev/null || echo 0)
+if [ "$size" -gt 0 ] && [ "$size" -lt 40000 ]; then pass; else fail "abort: partial file of $size bytes"; fi
+
+# An existing target: EXISTS first, written with the overwrite flag; cut to the entry's size.
+head -c 100000 /dev/zero > "$out/exists.png"
+args=(init -- get '\Q:\Site diagram.png' 'W:\exists.png')
+log=$(host_run)
+expect_line "$log" 'FS_FILE_EXISTS \Q:\Site diagram.png -> W:\exists.png progress -1' "existing target"
+args=(init -- get '\Q:\Site diagram.png' 'W:\exists.png' --overwrite)
+log=$(host_run)
+expect_line "$log" 'FS_FILE_OK \Q:\Site diagram.png -> W:\exists.png progress 97' "overwrite"
+expect_eq "$(stat -c %s "$out/exists.png")" 20000 "overwritten file cut to the entry's size"
+
+# A target that cannot be created answers FS_FILE_WRITEERROR; a missing entry FS_FILE_NOTFOUND.
+args=(init -- get '\Q:\Site diagram.png' 'W:\no such folder\x.png' -- get '\Q:\None.png' 'W:\none.png')
+log=$(host_run)
+expect_line "$log" 'FS_FILE_WRITEERROR \Q:\Site diagram.png -> W:\no such folder\x.png progress -1' "write error"
+expect_line "$log" 'FS_FILE_NOTFOUND \Q:\None.png -> W:\none.png progress -1' "not found"
+
+# Renaming inside the plugin is refused with a notice.
+cat > "$work/answer" <<'SCRIPT'
+wait Quenrith for TC 2.3 beta 01
+texts
+press 100
+gone
+SCRIPT
+args=(init -- rename '\Q:\Site diagram.png' '\Q:\x.png')
+log=$(host_run --answer "$(winpath "$work/answer")")
+expect_line "$log" 'robot: control 10 Static visible "Unsupported operation on erased content."' "rename notice"
+expect_line "$log" 'FS_FILE_OK' "rename answers OK"
+
+finish

@@ -1,0 +1,30 @@
+// The recovery destination dialog: where recovered files go (with the recently used folders),
+// and, on FAT volumes, the engine's own recovery options, which the engine handles itself.
+#pragma once
+
+#include <string>
+
+#include "dialog.h"
+
+class TFileSystem;
+
+class TSaveDialog : public TCustomDialog {
+ public:
+  TFileSystem* Engine = nullptr;
+  INT_PTR DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) override;
+};
+
+// Asks Engine's user for the destination (FATSAVEDLG or NTFSSAVEDLG by FileSystemName); on
+// acceptance Folder holds it with a trailing backslash and the progress dialog is shown.
+bool ChooseDestination(TFileSystem& Engine, std::string& Folder);
+// Path := the path box's text; false, after telling the user why, when it is not a usable
+// destination or lies on the volume being recovered from.
+bool ValidateDestination(TSaveDialog& Dialog, HWND Window, std::string& Path);
+// Puts Path first in the combo box's list (an equal item, in any letter case, moves) and keeps
+// at most Max items.
+void AddRecentPath(HWND Combo, const std::string& Path, int Max);
+bool BrowseForFolder(HWND Owner, const std::string& Title, std::string& Path);
+std::string AddBackslash(const std::string& Path);
+
+// The most recent folders the path box remembers.
+constexpr int RecentPathLimit = 10;

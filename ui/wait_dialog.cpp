@@ -1,0 +1,192 @@
+#include "wait_dialog.h"
+
+#include <commctrl.h>
+
+#include "../engine/file_system.h"
+#include "../host/plugin_state.h"
+#include "../settings/language.h"
+#include "control_ids.h"
+#include "dialog.h"
+
+TWaitDialog* WaitDialog = nullptr;
+
+namespace {
+
+const COLORREF White = RGB(255, 255, 255);
+const COLORREF Blue = RGB(0, 0, 255);
+
+// The timer's identifier is the label itself.
+void CALLBACK LabelTimerProc(HWND, UINT, UINT_PTR Id, DWORD) { reinterpret_cast<TTimeLabel*>(Id)->TimerFired(); }
+
+void DispatchOne(HWND Window) {
+  MSG Msg;
+  if (Window != nullptr && PeekMessageA(&Msg, Window, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&Msg);
+    DispatchMessageA(&Msg);
+  }
+}
+
+}  // namespace
+
+TTimeLabel::TTimeLabel(HWND AWnd, UINT AInterval) : Interval(AInterval), Wnd(AWnd) { Reset(); }
+
+TTimeLabel::~TTimeLabel() {
+  if (TimerId != 0) KillTimer(Wnd, TimerId);
+}
+
+void TTimeLabel::Reset() {
+  ShownText.clear();
+  PendingText.clear();
+}
+
+void TTimeLabel::SetText(const std::string& Text) {
+  if (Text == ShownText) return;
+  if (TimerId != 0) {
+    PendingText = Text;
+    return;
+  }
+  SetTextNow(Text);
+  PendingText.clear();
+  // Without a window SetTimer would pick its own identifier, and the label could not be found.
+  if (Wnd != nullptr) TimerId = SetTimer(Wnd, reinterpret_cast<UINT_PTR>(this), Interval, LabelTimerProc);
+}
+
+void TTimeLabel::SetTextNow(const std::string& Text) {
+  if (Wnd != nullptr) SetWindowTextA(Wnd, Text.c_str());
+  ShownText = Text;
+}
+
+void TTimeLabel::HideLabel() {
+  if (Wnd != nullptr) ShowWindow(Wnd, SW_HIDE);
+}
+
+void TTimeLabel::TimerFired() {
+  if (!PendingText.empty()) SetTextNow(PendingText);
+  PendingText.clear();
+  if (TimerId != 0) KillTimer(Wnd, TimerId);
+  TimerId = 0;
+}
+
+TWaitDialog::TWaitDialog() {
+  INITCOMMONCONTROLSEX Classes = {sizeof(Classes), ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&Classes);
+  Handle = CreateDialogParamA(LanguageModule, "WaitDLG", ParentWindow, WaitDialogProc, reinterpret_cast<LPARAM>(this));
+  if (Handle != nullptr) {
+    Line1 = GetDlgItem(Handle, IDC_WAIT_LINE1);
+    StatusLine = GetDlgItem(Handle, IDC_WAIT_STATUS);
+    Line2 = GetDlgItem(Handle, IDC_WAIT_LINE2);
+    PercentText = GetDlgItem(Handle, IDC_WAIT_PERCENT);
+    ProgressBar = GetDlgItem(Handle, IDC_WAIT_PROGRESS);
+    SendMessageA(ProgressBar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+  }
+  Line1Label = new TTimeLabel(Line1, 100);
+  StatusLabel = new TTimeLabel(StatusLine, 150);
+  PercentLabel = new TTimeLabel(PercentText, 100);
+  Line2Label = new TTimeLabel(Line2, 100);
+  PrepareBackground();
+}
+
+TWaitDialog::~TWaitDialog() {
+  if (Handle != nullptr) {
+    SetWindowLongPtrA(Handle, DWLP_USER, 0);
+    DestroyWindow(Handle);
+  }
+  delete Line1Label;
+  delete StatusLabel;
+  delete PercentLabel;
+  delete Line2Label;
+  if (BackDC != nullptr) DeleteDC(BackDC);
+  if (BackBitmap != nullptr) DeleteObject(BackBitmap);
+}
+
+void TWaitDialog::PrepareBackground() {
+  if (Handle == nullptr) return;
+  RECT Window;
+  GetWindowRect(Handle, &Window);
+  const int W = Window.right - Window.left, H = Window.bottom - Window.top;
+  HDC Screen = GetDC(nullptr);
+  BackDC = CreateCompatibleDC(Screen);
+  BackBitmap = CreateCompatibleBitmap(Screen, W, H);
+  ReleaseDC(nullptr, Screen);
+  SelectObject(BackDC, BackBitmap);
+  FillGradient(BackDC, GetSysColor(COLOR_BTNFACE), White, RECT{0, 0, W, H}, GradientHorizontal);
+}
+
+void TWaitDialog::Show() {
+  PercentLabel->Reset();
+  StatusLabel->Reset();
+  Line1Label->Reset();
+  if (ParentWindow != nullptr) EnableWindow(ParentWindow, FALSE);
+  if (Handle == nullptr) return;
+  ShowWindow(Handle, SW_SHOWNORMAL);
+  SetFocus(nullptr);
+  if (ParentWindow != nullptr) RedrawWindow(ParentWindow, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  RedrawWindow(Handle, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+void TWaitDialog::Hide() {
+  if (ParentWindow != nullptr) EnableWindow(ParentWindow, TRUE);
+  if (Handle != nullptr) ShowWindow(Handle, SW_HIDE);
+}
+
+void TWaitDialog::ShowProgress() {
+  if (ProgressBar != nullptr) ShowWindow(ProgressBar, SW_SHOW);
+  if (PercentText != nullptr) ShowWindow(PercentText, SW_SHOW);
+}
+
+void TWaitDialog::SetPercent(int Value) {
+  if (Value > 100) Value = 100;
+  if (Value == LastPercent) return;
+  LastPercent = Value;
+  if (ProgressBar != nullptr) SendMessageA(ProgressBar, PBM_SETPOS, static_cast<WPARAM>(Value), 0);
+  PercentLabel->SetText(std::to_string(Value) + "%");
+}
+
+void TWaitDialog::ProcessMessages() {
+  DispatchOne(Handle);
+  DispatchOne(ParentWindow);
+}
+
+INT_PTR CALLBACK WaitDialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_INITDIALOG) SetWindowLongPtrA(Dialog, DWLP_USER, LParam);
+  auto* Self = reinterpret_cast<TWaitDialog*>(GetWindowLongPtrA(Dialog, DWLP_USER));
+  switch (Msg) {
+    case WM_ACTIVATE:
+      // With no focused window, keys reach the active window, this dialog, as WM_SYSKEYDOWN.
+      SetFocus(nullptr);
+      break;
+    case WM_SYSKEYDOWN:
+      if (WParam == VK_ESCAPE && Self != nullptr && Self->Engine != nullptr) Self->Engine->SetCancelled(true);
+      break;
+    case WM_DRAWITEM: {
+      const auto* Item = reinterpret_cast<const DRAWITEMSTRUCT*>(LParam);
+      if (Item == nullptr) break;
+      if (Item->CtlID == IDC_WAIT_LINE1) SetTextColor(Item->hDC, Blue);
+      // These texts change while the dialog stays up: restore the gradient behind them first.
+      if (Self != nullptr && Self->BackDC != nullptr) {
+        RECT Control, Window;
+        GetWindowRect(Item->hwndItem, &Control);
+        GetWindowRect(Dialog, &Window);
+        BitBlt(Item->hDC, 0, 0, Item->rcItem.right, Item->rcItem.bottom, Self->BackDC, Control.left - Window.left, 0,
+               SRCCOPY);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return DialogLookProc(Dialog, Msg, WParam, LParam);
+}
+
+TWaitDialog& CreateWaitDialog(TFileSystem* Engine) {
+  if (WaitDialog == nullptr) WaitDialog = new TWaitDialog;
+  WaitDialog->Engine = Engine;
+  return *WaitDialog;
+}
+
+void FreeWaitDialog() {
+  if (WaitDialog == nullptr) return;
+  if (WaitDialog->Handle != nullptr && IsWindowVisible(WaitDialog->Handle)) WaitDialog->Hide();
+  delete WaitDialog;
+  WaitDialog = nullptr;
+}
