@@ -22,6 +22,8 @@ set(QUENRITH_WIN32_SOURCES
   ui/dialog.cpp
   ui/message_dialog.cpp
   ui/rename_dialog.cpp
+  ui/save_dialog.cpp
+  ui/wait_dialog.cpp
 )
 set(QUENRITH_SYSTEM_LIBS user32 gdi32 comctl32 comdlg32 shell32 advapi32 kernel32)
 

@@ -6,7 +6,11 @@
 
 #include "../disk/dos_time.h"
 #include "../settings/language.h"
+#include "../settings/text_ids.h"
 #include "../ui/message_dialog.h"
+#include "../ui/rename_dialog.h"
+#include "../ui/save_dialog.h"
+#include "../ui/wait_dialog.h"
 #include "../engine/file_rec.h"
 #include "../settings/ini_file.h"
 #include "dos_file_time.h"
@@ -128,6 +132,53 @@ class TWin32EngineHost : public TEngineHost {
     if (ProgressProc == nullptr) return false;
     char Source[1] = {'\0'};
     return ProgressProc(PluginNumber, Source, nullptr, Percent) == 1;
+  }
+
+  bool ChooseDestination(TFileSystem& Engine, std::string& Folder) override {
+    return ::ChooseDestination(Engine, Folder);
+  }
+
+  // Asks again after every rename, since the new name may exist too.
+  bool ConfirmTarget(TFileSystem& /*Engine*/, const std::string& Folder, std::string& Name) override {
+    for (;;) {
+      const std::string Path = Folder + Name;
+      const DWORD Attributes = GetFileAttributesA(Path.c_str());
+      if (Attributes == INVALID_FILE_ATTRIBUTES || (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
+      std::string Question = LoadText(TXT_ALREADY_EXISTS);
+      const size_t Slot = Question.find("%s");
+      if (Slot != std::string::npos) Question.replace(Slot, 2, Path);
+      const std::string Skip = LoadText(TXT_SKIP), Rename = LoadText(TXT_RENAME);
+      const int Answer =
+          MessageDialogEx(ProgressOwner(), LoadText(TXT_PLEASE_CONFIRM), Question, 3, nullptr, Skip.c_str(), Rename.c_str());
+      if (Answer == MessageButton1) return true;
+      if (Answer != MessageButton3) return false;
+      TRenameDialog Dialog;
+      Dialog.FileName = Name;
+      if (Dialog.Execute(LanguageModule, ProgressOwner(), false, "RenameDLG") != 1) return false;
+      Name = Dialog.FileName;
+    }
+  }
+
+  void CannotCreate(const std::string& Path) override {
+    MessageDialog(ProgressOwner(), LoadText(TXT_WARNING), LoadText(TXT_CANNOT_CREATE) + Path, 1);
+  }
+
+  void ProcessProgressMessages() override {
+    if (WaitDialog != nullptr) WaitDialog->ProcessMessages();
+  }
+
+  void SetProgressPercent(int Percent) override {
+    if (WaitDialog != nullptr) WaitDialog->SetPercent(Percent);
+  }
+
+  void HideProgress() override {
+    if (WaitDialog != nullptr) WaitDialog->Hide();
+  }
+
+ private:
+  // Questions during a recovery belong to the progress dialog, which is on top.
+  static HWND ProgressOwner() {
+    return WaitDialog != nullptr && WaitDialog->Handle != nullptr ? WaitDialog->Handle : ParentWindow;
   }
 };
 

@@ -1,0 +1,395 @@
+// Rebuilding and writing erased FAT files, on volumes held in memory: reading modes, damage,
+// candidate start clusters, variants, cluster maps, the writer's sizes and percentages.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "fat/fat.h"
+#include "filetypes/ft_checker.h"
+#include "memory_volume.h"
+
+namespace {
+
+void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  b[at] = v & 0xFF;
+  b[at + 1] = (v >> 8) & 0xFF;
+}
+void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  Put16(b, at, v & 0xFFFF);
+  Put16(b, at + 2, v >> 16);
+}
+
+// A FAT16 volume of 4096-byte clusters (8 sectors) with 5000 clusters: reserved 1, two FATs of
+// 20 sectors, 32 root sectors; cluster c starts at sector 73 + (c - 2) * 8 and begins with c.
+struct TVolume16 {
+  std::vector<uint8_t> Bytes;
+  TVolume16() : Bytes((73 + 5000 * 8) * 512, 0) {
+    Put16(Bytes, 11, 512);
+    Bytes[13] = 8;
+    Put16(Bytes, 14, 1);
+    Bytes[16] = 2;
+    Put16(Bytes, 17, 512);
+    Put16(Bytes, 19, 73 + 5000 * 8);
+    Put16(Bytes, 22, 20);
+    for (uint32_t c = 2; c < 5002; ++c) Put32(Bytes, Offset(c), c);
+  }
+  static size_t Offset(uint32_t Cluster) { return (73 + (Cluster - 2) * 8) * 512; }
+  void Use(uint32_t Cluster, uint16_t Next = 0xFFFF) { Put16(Bytes, 512 + 2 * Cluster, Next); }
+};
+
+// Records what the writer hands the host.
+class TWriterHost : public TRecordingHost {
+ public:
+  std::map<std::string, std::vector<uint8_t>> Files;
+  std::vector<std::string> Deleted;
+  std::vector<int> Percents;
+  int AbortAtCall = -1;
+  std::map<std::string, bool> Options;
+
+  class TTarget : public TTargetFile {
+   public:
+    explicit TTarget(std::vector<uint8_t>& AData) : Data(AData) { Data.clear(); }
+    bool Write(const void* p, size_t n) override {
+      Data.insert(Data.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+      return true;
+    }
+    uint64_t Written() const override { return Data.size(); }
+    std::vector<uint8_t>& Data;
+  };
+  std::unique_ptr<TTargetFile> CreateTarget(const std::string& Path) override {
+    return std::make_unique<TTarget>(Files[Path]);
+  }
+  void DeleteTarget(const std::string& Path) override {
+    Deleted.push_back(Path);
+    Files.erase(Path);
+  }
+  bool HostProgress(int Percent) override {
+    Percents.push_back(Percent);
+    return static_cast<int>(Percents.size()) == AbortAtCall;
+  }
+  bool ReadOption(const std::string& Section, const char* Key, bool Default) override {
+    auto f = Options.find(Section + "/" + Key);
+    return f != Options.end() ? f->second : Default;
+  }
+  std::string Text(int Id) override { return Id == 406 ? "_variant_" : TRecordingHost::Text(Id); }
+};
+
+class FatRecoveryTest : public testing::Test {
+ protected:
+  TVolumeSlot Slot;
+  TWriterHost Host;
+  TVolume16 Disk;
+  void SetUp() override { SetEngineHost(&Host); }
+  void TearDown() override { SetEngineHost(nullptr); }
+  std::unique_ptr<TFAT> Engine() {
+    TVolumeSlot::Next() = Disk.Bytes;
+    auto e = std::make_unique<TFAT>(4);
+    EXPECT_TRUE(e->Valid);
+    EXPECT_EQ(e->FatType, Fat16);
+    EXPECT_EQ(e->BytesPerCluster, 4096u);
+    return e;
+  }
+  static TFileRec Erased(uint32_t Location, uint32_t Size, const std::string& Name = "photo.jpg") {
+    TFileRec r;
+    r.Name = Name;
+    r.Location = Location;
+    r.Size = Size;
+    r.Erased = 1;
+    r.Attributes = 0x20;
+    return r;
+  }
+  // The first four bytes of each cluster of a recovered file: the clusters it was read from.
+  static std::vector<uint32_t> ClustersOf(const std::vector<uint8_t>& File) {
+    std::vector<uint32_t> v;
+    for (size_t at = 0; at + 4 <= File.size(); at += 4096)
+      v.push_back(File[at] | (File[at + 1] << 8) | (File[at + 2] << 16) | (static_cast<uint32_t>(File[at + 3]) << 24));
+    return v;
+  }
+};
+
+}  // namespace
+
+TEST_F(FatRecoveryTest, TwoClustersReportZeroAndThirtyThree) {
+  auto e = Engine();
+  TFileRec r = Erased(10, 8192);
+  ASSERT_TRUE(e->RecoverEntry(r, "D:\\OUT\\photo.jpg", true));
+  EXPECT_EQ(Host.Percents, (std::vector<int>{0, 33}));
+  ASSERT_EQ(Host.Files.count("D:\\OUT\\photo.jpg"), 1u);
+  EXPECT_EQ(Host.Files["D:\\OUT\\photo.jpg"].size(), 8192u);
+  EXPECT_EQ(ClustersOf(Host.Files["D:\\OUT\\photo.jpg"]), (std::vector<uint32_t>{10, 11}));
+  EXPECT_EQ(e->Outcome, TRecoveryOutcome::Written);
+}
+
+TEST_F(FatRecoveryTest, SizesAreWrittenExactlyAndEmptyFilesNotAtAll) {
+  auto e = Engine();
+  TFileRec One = Erased(20, 1), Zero = Erased(0, 0, "empty.txt");
+  ASSERT_TRUE(e->RecoverEntry(One, "D:\\one.bin", true));
+  EXPECT_EQ(Host.Files["D:\\one.bin"].size(), 1u);
+  EXPECT_EQ(Host.Percents, (std::vector<int>{0}));
+  e->RecoverEntry(Zero, "D:\\empty.txt", true);
+  EXPECT_EQ(Host.Files.count("D:\\empty.txt"), 0u);
+  EXPECT_EQ(Host.Deleted, (std::vector<std::string>{"D:\\empty.txt"}));
+}
+
+TEST_F(FatRecoveryTest, AnAbortFromTheHostKeepsWhatWasWritten) {
+  auto e = Engine();
+  Host.AbortAtCall = 3;
+  TFileRec r = Erased(30, 5 * 4096);
+  EXPECT_FALSE(e->RecoverEntry(r, "D:\\big.bin", true));
+  EXPECT_EQ(e->Outcome, TRecoveryOutcome::Aborted);
+  EXPECT_EQ(Host.Files["D:\\big.bin"].size(), 2u * 4096) << "two clusters were written before the abort";
+}
+
+TEST_F(FatRecoveryTest, SmartModeStepsOverClustersNowInUse) {
+  Disk.Use(41);
+  Disk.Use(42);
+  auto e = Engine();
+  TFileRec r = Erased(40, 3 * 4096);
+  ASSERT_TRUE(e->OpenVolume());
+  e->AnalyzeEntry(r);
+  EXPECT_EQ(r.Damage, 66);
+  ASSERT_TRUE(e->RecoverEntry(r, "D:\\smart.jpg", true));
+  EXPECT_EQ(ClustersOf(Host.Files["D:\\smart.jpg"]), (std::vector<uint32_t>{40, 43, 44}));
+  // Standard recovery takes the clusters as they come.
+  Host.Options["FAT/DefaultSmart"] = false;
+  ASSERT_TRUE(e->RecoverEntry(r, "D:\\standard.jpg", true));
+  EXPECT_EQ(ClustersOf(Host.Files["D:\\standard.jpg"]), (std::vector<uint32_t>{40, 41, 42}));
+  // An undamaged entry is read consecutively even in smart mode.
+  TFileRec Clean = Erased(60, 2 * 4096);
+  e->AnalyzeEntry(Clean);
+  EXPECT_EQ(Clean.Damage, 0);
+  e->BeginRead(Clean);
+  EXPECT_EQ(e->ReadMode, 2);
+}
+
+TEST_F(FatRecoveryTest, AnIndexThatDoesNotFollowRestartsFromTheStart) {
+  auto e = Engine();
+  TFileRec r = Erased(100, 10 * 4096);
+  ASSERT_TRUE(e->OpenVolume());
+  e->BeginRead(r);
+  std::vector<uint8_t> Buffer(4096);
+  ASSERT_TRUE(e->ReadCluster(r, 2, Buffer.data()));
+  EXPECT_EQ(Buffer[0], 102);
+  ASSERT_TRUE(e->ReadCluster(r, 5, Buffer.data()));
+  EXPECT_EQ(Buffer[0], 105);
+  ASSERT_TRUE(e->ReadCluster(r, 6, Buffer.data()));
+  EXPECT_EQ(Buffer[0], 106);
+  e->CloseVolume();
+}
+
+TEST_F(FatRecoveryTest, DamageCountsTheEntrysClustersInUse) {
+  Disk.Use(201);
+  auto e = Engine();
+  ASSERT_TRUE(e->OpenVolume());
+  EXPECT_EQ(e->DamagePercent(200, 3 * 4096), 33);
+  EXPECT_EQ(e->DamagePercent(200, 1), 0);
+  EXPECT_EQ(e->DamagePercent(201, 4096), 100);
+  EXPECT_EQ(e->DamagePercent(201, 4097), 50);
+  EXPECT_EQ(e->DamagePercent(200, 0), 0);
+  TFileRec Zero = Erased(200, 0);
+  e->AnalyzeEntry(Zero);
+  EXPECT_EQ(Zero.Damage, DamageUnknown);
+  uint8_t Kind = 9;
+  uint32_t Count = 9;
+  EXPECT_EQ(e->GetClusterMap(Zero, Kind, Count), nullptr);
+  EXPECT_EQ(Kind, 4);
+}
+
+TEST_F(FatRecoveryTest, ClusterMapsByReadingMode) {
+  Disk.Use(301);
+  auto e = Engine();
+  ASSERT_TRUE(e->OpenVolume());
+  TFileRec r = Erased(300, 3 * 4096);
+  e->AnalyzeEntry(r);
+  e->ReadMode = 2;
+  uint8_t Kind = 0;
+  uint32_t Count = 0;
+  auto Map = e->GetClusterMap(r, Kind, Count);
+  ASSERT_NE(Map, nullptr);
+  EXPECT_EQ(Kind, 2);
+  EXPECT_EQ(Count, 3u);
+  EXPECT_EQ(Map->GetBit(0), 0);
+  EXPECT_EQ(Map->GetBit(1), 1);
+  EXPECT_EQ(Map->GetBit(2), 0);
+  e->ReadMode = 3;
+  EXPECT_EQ(e->GetClusterMap(r, Kind, Count), nullptr);
+  EXPECT_EQ(Kind, 0) << "smart mode: the start cluster is free";
+  e->ReadMode = 1;
+  e->GetClusterMap(r, Kind, Count);
+  EXPECT_EQ(Kind, 1);
+  TFileRec Folder = r;
+  Folder.Attributes = AttrFolder;
+  e->GetClusterMap(Folder, Kind, Count);
+  EXPECT_EQ(Kind, 4);
+}
+
+TEST(FatCandidates, UpperHalvesUpToTheClusterCount) {
+  TFAT e(3);
+  e.ClusterCount = (4u << 16) | 0x1000;
+  EXPECT_EQ(e.Candidates(0x0800), (std::vector<uint32_t>{0x0800, 0x10800, 0x20800, 0x30800, 0x40800}));
+  EXPECT_EQ(e.Candidates(0x2000).size(), 4u) << "low half above the count's low half";
+  e.ClusterCount = 0x1000;
+  EXPECT_EQ(e.Candidates(0x0800), (std::vector<uint32_t>{0x0800})) << "FAT12/16: the location itself";
+  EXPECT_TRUE(e.Candidates(0x2000).empty());
+}
+
+TEST_F(FatRecoveryTest, VariantsForEveryOtherFreeCandidate) {
+  // FAT16 has one candidate: no variants, whatever the option.
+  auto e = Engine();
+  Host.Options["FAT/Variants"] = true;
+  TFileRec r = Erased(10, 4096);
+  e->SaveVariants = true;
+  ASSERT_TRUE(e->OpenVolume());
+  EXPECT_EQ(e->Candidates(r.Location).size(), 1u);
+  e->CloseVolume();
+  EXPECT_TRUE(e->RecoverEntry(r, "D:\\OUT\\photo.jpg", true));
+  EXPECT_EQ(Host.Files.size(), 1u) << "host mode never saves variants";
+}
+
+TEST_F(FatRecoveryTest, NamesFromTheDiskStayInsideTheChosenFolder) {
+  struct Case {
+    const char* Name;
+    const char* Written;
+  } Cases[] = {
+      {"..", "D:\\OUT\\__"},        {"a\\..\\..\\x.txt", "D:\\OUT\\a_.._.._x.txt"}, {"C:evil.txt", "D:\\OUT\\C_evil.txt"},
+      {"CON", "D:\\OUT\\_CON"},     {"lpt1.txt", "D:\\OUT\\_lpt1.txt"},          {"what?*.jpg", "D:\\OUT\\what__.jpg"},
+      {"name. ", "D:\\OUT\\name__"}, {"nul .doc", "D:\\OUT\\_nul .doc"},          {"ok (1).jpg", "D:\\OUT\\ok (1).jpg"},
+  };
+  for (const Case& c : Cases) {
+    EXPECT_EQ("D:\\OUT\\" + SafeFileName(c.Name), c.Written) << c.Name;
+    // In host mode the host joins its folder and the listed name; the listing never shows a
+    // separator or a colon (the FAT name rules refuse them), so only the last part is the name.
+    if (std::string(c.Name).find_first_of("\\:") != std::string::npos) continue;
+    auto e = Engine();
+    TFileRec r = Erased(10, 100, c.Name);
+    Host.Files.clear();
+    e->RecoverEntry(r, std::string("D:\\OUT\\") + c.Name, true);
+    ASSERT_EQ(Host.Files.size(), 1u) << c.Name;
+    EXPECT_EQ(Host.Files.begin()->first, c.Written) << c.Name;
+  }
+}
+
+namespace {
+
+// A FAT32 volume of 70,000 clusters of one sector: every start cluster at or below 0x1110 has two
+// candidates, with upper halves 0 and 1. Cluster c begins with c.
+struct TVolume32 {
+  std::vector<uint8_t> Bytes;
+  static constexpr uint32_t Reserved = 32, FatSize = 548, Clusters = 70000;
+  TVolume32() : Bytes((Reserved + 2 * FatSize + Clusters) * 512, 0) {
+    Put16(Bytes, 11, 512);
+    Bytes[13] = 1;
+    Put16(Bytes, 14, Reserved);
+    Bytes[16] = 2;
+    Put32(Bytes, 32, Reserved + 2 * FatSize + Clusters);
+    Put32(Bytes, 36, FatSize);
+    Put32(Bytes, 44, 2);
+    Put32(Bytes, Reserved * 512 + 8, 0x0FFFFFFF);  // the root's one cluster
+    for (uint32_t c = 2; c < Clusters + 2; ++c) Put32(Bytes, Offset(c), c);
+  }
+  static size_t Offset(uint32_t c) { return (Reserved + 2 * FatSize + (c - 2)) * 512; }
+  void Use(uint32_t c) { Put32(Bytes, Reserved * 512 + 4 * c, 0x0FFFFFFF); }
+};
+
+class TInteractiveHost : public TWriterHost {
+ public:
+  bool ChooseDestination(TFileSystem& Engine, std::string& Folder) override {
+    static_cast<TFAT&>(Engine).SaveVariants = true;
+    Folder = "E:\\Recovered\\";
+    return true;
+  }
+};
+
+std::vector<uint8_t> SignatureTable() { return ReadFile(QUENRITH_FTP_TABLE); }
+
+}  // namespace
+
+TEST(FatMatching, VariantsAndTypeMatchingOnFat32) {
+  TInteractiveHost Host;
+  SetEngineHost(&Host);
+  TVolume32 Disk;
+  // A PNG begins in the cluster with upper half 1; its low half is all the entry kept.
+  const uint8_t Png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  std::copy(std::begin(Png), std::end(Png), Disk.Bytes.begin() + static_cast<long>(TVolume32::Offset(0x10100)));
+  TVolumeSlot Slot;
+  TVolumeSlot::Next() = Disk.Bytes;
+  TFAT e(4);
+  ASSERT_EQ(e.FatType, Fat32);
+  ASSERT_EQ(e.ClusterCount, TVolume32::Clusters);
+
+  // Interactive recovery of an uncertain file saves one variant per other free candidate.
+  TFileRec Doc;
+  Doc.Name = "letter.doc";
+  Doc.Location = 0x0200;
+  Doc.Size = 1000;
+  Doc.Erased = 1;
+  ASSERT_TRUE(e.RecoverEntry(Doc, "letter.doc", false));
+  ASSERT_EQ(Host.Files.size(), 2u);
+  EXPECT_EQ(Host.Files["E:\\Recovered\\letter.doc"][0], 0x00);
+  EXPECT_EQ(Host.Files["E:\\Recovered\\letter.doc"][1], 0x02) << "item 0 reads its own start cluster";
+  ASSERT_EQ(Host.Files.count("E:\\Recovered\\letter.doc_variant_001.doc"), 1u);
+  EXPECT_EQ(Host.Files["E:\\Recovered\\letter.doc_variant_001.doc"][2], 0x01) << "the variant reads 0x10200";
+
+  // No variant for a candidate now in use.
+  Host.Files.clear();
+  TVolumeSlot::Next() = Disk.Bytes;
+  Disk.Use(0x10200);
+  TVolumeSlot::Next() = Disk.Bytes;
+  TFAT Used(4);
+  ASSERT_TRUE(Used.RecoverEntry(Doc, "letter.doc", false));
+  EXPECT_EQ(Host.Files.size(), 1u);
+
+  // Type matching moves the start to the candidate whose first sector is a PNG.
+  const std::vector<uint8_t> Table = SignatureTable();
+  FileTypeChecker = std::make_unique<TFTChecker>();
+  ASSERT_TRUE(FileTypeChecker->LoadTable(Table.data(), static_cast<uint32_t>(Table.size())));
+  TFileRec Picture;
+  Picture.Name = "diagram.png";
+  Picture.Location = 0x0100;
+  Picture.Size = 3000;
+  Picture.Erased = 1;
+  e.AnalyzeEntry(Picture);
+  EXPECT_EQ(Picture.Location, 0x10100u);
+  EXPECT_TRUE(Picture.Attributes & AttrEngineMark);
+  // A type the candidates do not show leaves the entry as it was.
+  TFileRec Zip = Picture;
+  Zip.Name = "archive.zip";
+  Zip.Location = 0x0100;
+  Zip.Attributes = 0;
+  e.AnalyzeEntry(Zip);
+  EXPECT_EQ(Zip.Location, 0x0100u);
+  EXPECT_FALSE(Zip.Attributes & AttrEngineMark);
+  FileTypeChecker.reset();
+  SetEngineHost(nullptr);
+}
+
+TEST(FatMatching, FolderStartsAndDotEntries) {
+  std::vector<uint8_t> s(512, 0);
+  auto Dot = [&](size_t at, const char* Name) {
+    memcpy(&s[at], Name, 11);
+    s[at + 11] = 0x10;
+  };
+  Dot(0, ".          ");
+  Dot(32, "..         ");
+  const TByteReader Sector(s.data(), s.size());
+  EXPECT_TRUE(TFAT::IsFolderStart(Sector));
+  s[0] = 0xE5;
+  EXPECT_TRUE(TFAT::IsFolderStart(Sector)) << "an erased folder's dot entry";
+  s[32] = 0xE5;
+  EXPECT_FALSE(TFAT::IsFolderStart(Sector)) << "the second must still start with a dot";
+  s[32] = '.';
+  s[11] = 0x20;
+  EXPECT_FALSE(TFAT::IsFolderStart(Sector));
+  s[11] = 0x10;
+  Put16(s, 16, 0x5678);
+  Put16(s, 14, 0x1234);
+  s[13] = 50;
+  TFileRec Folder;
+  Folder.CreateDate = 0x5678;
+  Folder.CreateTime = 0x1234;
+  Folder.CreateTimeFine = 50;
+  EXPECT_TRUE(TFAT::DotEntryMatches(Folder, Sector));
+  Folder.CreateTimeFine = 51;
+  EXPECT_FALSE(TFAT::DotEntryMatches(Folder, Sector));
+}

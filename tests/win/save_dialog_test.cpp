@@ -1,0 +1,366 @@
+// The recovery destination dialog, the same-volume check behind its refusal, and the questions a
+// recovery asks about its targets, in real windows (under Xvfb) answered by the dialog robot.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <utility>
+
+#include "../../tools/wfxhost/dialog_robot.h"
+#include "host/plugin_state.h"
+#include "host/same_volume.h"
+#include "host/win32_engine_host.h"
+#include "settings/ini_file.h"
+#include "settings/language.h"
+#include "settings/text_ids.h"
+#include "test_engine.h"
+#include "test_support.h"
+#include "ui/save_dialog.h"
+#include "ui/wait_dialog.h"
+
+namespace {
+
+const std::string Caption = "Quenrith Data Recovery";
+
+std::vector<std::string> WithRobot(std::vector<std::string> Script, const std::function<void()>& Body) {
+  TDialogRobot Robot(std::move(Script));
+  Robot.Echo = false;
+  Robot.Start();
+  Body();
+  EXPECT_TRUE(Robot.Join()) << "the robot's script failed";
+  return Robot.Output();
+}
+
+// The robot line that begins with Prefix (after "robot: "); the Nth such line with Nth > 0.
+std::string LineOf(const std::vector<std::string>& Lines, const std::string& Prefix, int Nth = 0) {
+  for (const std::string& Line : Lines)
+    if (Line.compare(0, 7 + Prefix.size(), "robot: " + Prefix) == 0 && Nth-- == 0) return Line.substr(7);
+  return "";
+}
+
+std::string Quoted(const std::string& Text) {
+  std::string Q = "\"" + Text + "\"";
+  return Q;
+}
+
+std::string Shot(const std::string& Name) {
+  const std::string Folder = ScreenshotFolder();
+  return Folder.empty() ? "sleep 0" : "shot " + Folder + Name;
+}
+
+void FlushInput() {
+  MSG Msg;
+  while (PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&Msg);
+}
+
+// A drive letter that names nothing here.
+char FreeLetter() {
+  const DWORD Used = GetLogicalDrives();
+  for (char c = 'K'; c <= 'Y'; ++c)
+    if (!(Used & (1u << (c - 'A')))) return c;
+  return 0;
+}
+
+// A second letter for a folder, as SUBST makes it; removed on destruction.
+class TSubstDrive {
+ public:
+  explicit TSubstDrive(const std::string& Folder) : Letter(FreeLetter()) {
+    std::string Target = Folder;
+    if (Target.size() > 3 && Target.back() == '\\') Target.pop_back();
+    Ok = Letter != 0 && DefineDosDeviceA(0, Drive().c_str(), Target.c_str());
+  }
+  ~TSubstDrive() {
+    if (Ok) DefineDosDeviceA(DDD_REMOVE_DEFINITION, Drive().c_str(), nullptr);
+  }
+  std::string Drive() const { return std::string(1, Letter) + ":"; }
+  char Letter;
+  bool Ok = false;
+};
+
+class DestinationTest : public testing::Test {
+ protected:
+  TTempFolder Temp;
+  std::unique_ptr<TIniFile> Saved;
+  void SetUp() override {
+    Saved = std::move(IniFile);
+    IniFile = std::make_unique<TIniFile>(Temp.File("Quenrith.ini"));
+  }
+  void TearDown() override {
+    FreeWaitDialog();
+    IniFile = std::move(Saved);
+    FlushInput();
+  }
+  std::string Ini() const { return Temp.File("Quenrith.ini"); }
+  void WriteRecoveryPath(const std::string& Path) { WritePrivateProfileStringA("Main", "Recovery Path", Path.c_str(), Ini().c_str()); }
+  std::string RecoveryPathInIni() {
+    char Text[MAX_PATH] = {};
+    GetPrivateProfileStringA("Main", "Recovery Path", "(none)", Text, sizeof(Text), Ini().c_str());
+    return Text;
+  }
+  std::vector<std::string> RecentPaths() {
+    std::vector<std::string> Lines;
+    IniFile->Mode = ModeRead;
+    IniFile->Section = "Recovery paths";
+    IniFile->ExchangeLines(Lines);
+    return Lines;
+  }
+  void WriteRecentPaths(std::vector<std::string> Lines) {
+    IniFile->Mode = ModeWrite;
+    IniFile->Section = "Recovery paths";
+    IniFile->ExchangeLines(Lines);
+  }
+  // The destination dialog answered by Script; its result.
+  bool Choose(TFileSystem& Engine, std::vector<std::string> Script, std::string& Folder,
+              std::vector<std::string>* Lines = nullptr) {
+    bool Result = false;
+    auto Out = WithRobot(std::move(Script), [&] { Result = ChooseDestination(Engine, Folder); });
+    if (Lines != nullptr) *Lines = Out;
+    return Result;
+  }
+};
+
+}  // namespace
+
+TEST_F(DestinationTest, SaveAcceptsAFolderToBeCreatedAndShowsTheProgressDialog) {
+  struct Case {
+    const char* Kind;
+    bool HasOptions;
+  } Cases[] = {{"FAT", true}, {"NTFS", false}};
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Kind);
+    TTestEngine Engine(FreeLetter(), c.Kind);
+    WriteRecoveryPath("C:\\before");
+    const std::string Target = Temp.File("out\\deeper");
+    std::string Folder = "unchanged";
+    std::vector<std::string> Lines;
+    ASSERT_TRUE(Choose(Engine,
+                       {"wait " + Caption, "texts", Shot(std::string("destination-") + c.Kind + ".bmp"),
+                        "settext 100 " + Target, "press 2101", "gone"},
+                       Folder, &Lines));
+    EXPECT_EQ(LineOf(Lines, "control 100 "), "control 100 ComboBox visible \"C:\\before\"") << "the last path is offered";
+    EXPECT_EQ(!LineOf(Lines, "control 400 ").empty(), c.HasOptions);
+    EXPECT_EQ(!LineOf(Lines, "control 500 ").empty(), c.HasOptions);
+    EXPECT_EQ(Folder, Target + "\\");
+    EXPECT_EQ(Engine.RecoveryPath, Target);
+    EXPECT_EQ(RecoveryPathInIni(), Target) << "stored as typed, without the backslash";
+    EXPECT_EQ(RecentPaths(), std::vector<std::string>{Target});
+    EXPECT_EQ(Engine.Inits, 1);
+    EXPECT_EQ(Engine.Saves, 1) << "the engine stores its options from the accepted Save";
+
+    ASSERT_NE(WaitDialog, nullptr);
+    EXPECT_EQ(WaitDialog->Engine, &Engine);
+    EXPECT_TRUE(IsWindowVisible(WaitDialog->Handle));
+    char Text[260] = {};
+    GetWindowTextA(WaitDialog->Line1, Text, sizeof(Text));
+    EXPECT_EQ(std::string(Text), LoadText(TXT_RECOVERING));
+    EXPECT_TRUE(IsWindowVisible(WaitDialog->ProgressBar));
+    EXPECT_TRUE(IsWindowVisible(WaitDialog->PercentText));
+    EXPECT_FALSE(IsWindowVisible(WaitDialog->StatusLine));
+    FreeWaitDialog();
+    DeleteFileA(Ini().c_str());
+  }
+}
+
+TEST_F(DestinationTest, CancelEscapeAndTheCloseBoxChooseNothing) {
+  const std::vector<std::vector<std::string>> Scripts = {
+      {"wait " + Caption, "settext 100 C:\\elsewhere", "press 2100", "gone"},
+      {"wait " + Caption, "settext 100 C:\\elsewhere", "key escape", "gone"},
+      {"wait " + Caption, "settext 100 C:\\elsewhere", "close", "gone"},
+  };
+  for (const auto& Script : Scripts) {
+    SCOPED_TRACE(Script[2]);
+    TTestEngine Engine(FreeLetter());
+    WriteRecoveryPath("C:\\before");
+    std::string Folder = "unchanged";
+    EXPECT_FALSE(Choose(Engine, Script, Folder));
+    EXPECT_EQ(Folder, "unchanged");
+    EXPECT_EQ(Engine.RecoveryPath, "C:\\before") << "filled from the INI file before the dialog";
+    EXPECT_EQ(RecoveryPathInIni(), "C:\\before");
+    EXPECT_TRUE(RecentPaths().empty());
+    EXPECT_EQ(Engine.Saves, 0);
+    EXPECT_EQ(WaitDialog, nullptr) << "no progress dialog without a destination";
+    FlushInput();
+  }
+}
+
+TEST_F(DestinationTest, APathThatIsNotAUsableFolderIsRefusedWith506) {
+  const std::string Missing = std::string(1, FreeLetter()) + ":\\recovered";
+  for (const std::string& Path : {std::string(), std::string("C:"), std::string("C:recovered"),
+                                  std::string("recovered\\files"), std::string("\\recovered"), Missing}) {
+    SCOPED_TRACE("path \"" + Path + "\"");
+    TTestEngine Engine(FreeLetter());
+    std::string Folder;
+    std::vector<std::string> Lines;
+    EXPECT_FALSE(Choose(Engine,
+                        {"wait " + Caption, "settext 100 " + Path, "press 2101", "wait Warning", "texts", "press 100",
+                         "gone", "wait " + Caption, "press 2100", "gone"},
+                        Folder, &Lines));
+    EXPECT_EQ(LineOf(Lines, "control 10 "), "control 10 Static visible " + Quoted(LoadText(TXT_DESTINATION_NOT_READY)));
+    EXPECT_TRUE(RecentPaths().empty());
+    EXPECT_EQ(RecoveryPathInIni(), "(none)");
+    EXPECT_EQ(Engine.Saves, 1) << "the refused Save still reaches the engine";
+  }
+}
+
+TEST_F(DestinationTest, APathOnTheSourceVolumeIsRefusedWith412EvenUnderAnotherLetter) {
+  TSubstDrive Subst(Temp.Path());
+  ASSERT_TRUE(Subst.Ok) << "DefineDosDevice";
+  for (const std::string& Path : {std::string("c:\\recovered"), Subst.Drive() + "\\recovered"}) {
+    SCOPED_TRACE(Path);
+    TTestEngine Engine('C');
+    std::string Folder;
+    std::vector<std::string> Lines;
+    EXPECT_FALSE(Choose(Engine,
+                        {"wait " + Caption, "settext 100 " + Path, "press 2101", "wait " + std::string(ProductCaption),
+                         "texts", "press 100", "gone", "wait " + Caption, "press 2100", "gone"},
+                        Folder, &Lines));
+    EXPECT_EQ(LineOf(Lines, "control 10 "), "control 10 Static visible " + Quoted(LoadText(TXT_SAME_DISK)));
+    EXPECT_TRUE(RecentPaths().empty());
+  }
+}
+
+TEST_F(DestinationTest, TheRecentListKeepsTenNewestFirstWithoutCaseTwins) {
+  std::vector<std::string> Old;
+  for (int i = 1; i <= 10; ++i) Old.push_back("C:\\old" + std::to_string(i));
+  const std::string New = Temp.File("new");
+  struct Case {
+    std::string Accept;
+    std::vector<std::string> Expected;
+  } Cases[] = {
+      {New, {New, Old[0], Old[1], Old[2], Old[3], Old[4], Old[5], Old[6], Old[7], Old[8]}},
+      {"c:\\OLD5", {"c:\\OLD5", Old[0], Old[1], Old[2], Old[3], Old[5], Old[6], Old[7], Old[8], Old[9]}},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Accept);
+    WriteRecentPaths(Old);
+    TTestEngine Engine(FreeLetter());
+    std::string Folder;
+    EXPECT_TRUE(Choose(Engine, {"wait " + Caption, "settext 100 " + c.Accept, "press 2101", "gone"}, Folder));
+    EXPECT_EQ(RecentPaths(), c.Expected);
+    FreeWaitDialog();
+  }
+}
+
+TEST(SameVolume, LettersSubstDrivesAndOtherVolumes) {
+  TTempFolder Temp;
+  TSubstDrive Subst(Temp.Path());
+  ASSERT_TRUE(Subst.Ok);
+  const char Free = FreeLetter();
+  struct Case {
+    char Source;
+    std::string Target;
+    bool Same;
+  } Cases[] = {
+      {'C', "C:\\recovered", true},
+      {'c', "C:\\no\\such\\folder", true},
+      {'C', Subst.Drive() + "\\recovered\\deeper", true},
+      {'C', Subst.Drive(), true},
+      {Subst.Letter, "C:\\recovered", true},
+      {Free, "C:\\recovered", false},
+      {'C', std::string(1, Free) + ":\\recovered", false},
+      {'C', "Z:\\tmp", false},  // under Wine the Unix root: another volume than drive_c
+  };
+  for (const Case& c : Cases)
+    EXPECT_EQ(SameVolume(c.Source, c.Target), c.Same) << c.Source << " against " << c.Target;
+  EXPECT_EQ(ResolveSubstitutedDrive(Subst.Drive() + "\\a\\b"), Temp.Path() + "a\\b");
+  EXPECT_EQ(ResolveSubstitutedDrive("C:\\a"), "C:\\a");
+}
+
+// QUENRITH_SAME_DEVICE names two letters that Wine maps to one fixture image (e.g. "QV").
+TEST(SameVolume, TwoLettersForOneDeviceAreOneVolume) {
+  char Value[8] = {};
+  if (GetEnvironmentVariableA("QUENRITH_SAME_DEVICE", Value, sizeof(Value)) != 2)
+    GTEST_SKIP() << "QUENRITH_SAME_DEVICE is not set";
+  EXPECT_TRUE(SameVolume(Value[0], std::string(1, Value[1]) + ":\\recovered"));
+  EXPECT_TRUE(SameVolume(Value[1], std::string(1, Value[0]) + ":\\"));
+  EXPECT_FALSE(SameVolume(Value[0], "C:\\recovered"));
+}
+
+class OverwriteTest : public testing::Test {
+ protected:
+  TTempFolder Temp;
+  TTestEngine Engine{'Q'};
+  void SetUp() override {
+    WriteWholeFile(Temp.File("a.txt"), "first");
+    WriteWholeFile(Temp.File("b.txt"), "second");
+    // Asked while the progress dialog is up, as during a recovery.
+    TWaitDialog& Wait = CreateWaitDialog(&Engine);
+    Wait.Show();
+  }
+  void TearDown() override {
+    FreeWaitDialog();
+    FlushInput();
+  }
+  std::string Question(const std::string& Name) {
+    std::string Text = LoadText(TXT_ALREADY_EXISTS);
+    Text.replace(Text.find("%s"), 2, Temp.File(Name));
+    return "control 10 Static visible " + Quoted(Text);
+  }
+};
+
+TEST_F(OverwriteTest, OkSkipEscapeAndRenameAnswerTheQuestion) {
+  const std::string Ask = "wait " + LoadText(TXT_PLEASE_CONFIRM);
+  struct Case {
+    const char* What;
+    std::vector<std::string> Script;
+    bool Write;
+    const char* Name;
+  } Cases[] = {
+      {"OK", {Ask, "texts", "press 100", "gone"}, true, "a.txt"},
+      {"Skip", {Ask, "press 200", "gone"}, false, "a.txt"},
+      {"Escape", {Ask, "key escape-down", "gone", "key escape-up"}, false, "a.txt"},
+      {"Rename, then Cancel", {Ask, "press 300", "gone", "wait Rename file", "press 200", "gone"}, false, "a.txt"},
+      {"Rename twice",
+       {Ask, "press 300", "gone", "wait Rename file", "texts", "settext 300 b.txt", "press 100", "gone", Ask, "texts",
+        "press 300", "gone", "wait Rename file", "settext 300 new.txt", "press 100", "gone"},
+       true, "new.txt"},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.What);
+    std::string Name = "a.txt";
+    bool Result = !c.Write;
+    const auto Lines = WithRobot(c.Script, [&] { Result = Win32EngineHost().ConfirmTarget(Engine, Temp.Path(), Name); });
+    EXPECT_EQ(Result, c.Write);
+    EXPECT_EQ(Name, c.Name);
+    EXPECT_EQ(ReadWholeFile(Temp.File("a.txt")), "first");
+    if (std::string(c.What) == "OK") {
+      EXPECT_EQ(LineOf(Lines, "control 10 "), Question("a.txt"));
+      EXPECT_EQ(LineOf(Lines, "control 100 "), "control 100 Button visible \"&OK\"");
+      EXPECT_EQ(LineOf(Lines, "control 200 "), "control 200 Button visible " + Quoted(LoadText(TXT_SKIP)));
+      EXPECT_EQ(LineOf(Lines, "control 300 "), "control 300 Button visible " + Quoted(LoadText(TXT_RENAME)));
+    }
+    if (std::string(c.What) == "Rename twice") {
+      EXPECT_EQ(LineOf(Lines, "control 300 Edit"), "control 300 Edit visible \"a.txt\"") << "the rename starts from the name";
+      EXPECT_EQ(LineOf(Lines, "control 10 ", 0), Question("b.txt")) << "the new name exists too: asked again";
+    }
+    FlushInput();
+  }
+}
+
+TEST_F(OverwriteTest, AFreeNameOrAFolderOfThatNameIsNotAskedAbout) {
+  CreateDirectoryA(Temp.File("sub").c_str(), nullptr);
+  for (const char* Free : {"c.txt", "sub"}) {
+    std::string Name = Free;
+    bool Result = false;
+    WithRobot({"nodialog 300"}, [&] { Result = Win32EngineHost().ConfirmTarget(Engine, Temp.Path(), Name); });
+    EXPECT_TRUE(Result) << Free;
+    EXPECT_EQ(Name, Free);
+  }
+  RemoveDirectoryA(Temp.File("sub").c_str());
+}
+
+TEST_F(OverwriteTest, ATargetThatCannotBeCreatedIsReported) {
+  const auto Lines = WithRobot({"wait " + LoadText(TXT_WARNING), "texts", "press 100", "gone"},
+                               [&] { Win32EngineHost().CannotCreate("C:\\no\\such\\file.txt"); });
+  EXPECT_EQ(LineOf(Lines, "control 10 "),
+            "control 10 Static visible " + Quoted(LoadText(TXT_CANNOT_CREATE) + "C:\\no\\such\\file.txt"));
+}
+
+TEST(DestinationTemplates, TheGermanModuleCarriesThemToo) {
+  HMODULE German = LoadLibraryExA((ProgramFolder() + "Languages\\Deutsch.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(German, nullptr);
+  for (const char* Name : {"FATSAVEDLG", "NTFSSAVEDLG", "WAITDLG"}) {
+    EXPECT_NE(FindResourceA(LibraryModule, Name, MAKEINTRESOURCEA(5)), nullptr) << Name;
+    EXPECT_NE(FindResourceA(German, Name, MAKEINTRESOURCEA(5)), nullptr) << Name;
+  }
+  FreeLibrary(German);
+}
