@@ -61,6 +61,14 @@ class TFAT : public TFileSystem {
   bool ReadRootDirectory(std::vector<uint8_t>& Data);
   void ParseDirectory(const std::vector<uint8_t>& Data, bool IsRoot, TFileRec* Folder);
   void AddEntry(TFileRec* Rec);
+  uint32_t FirstCluster(const TByteReader& Entry) const;
+  // The plausibility checks a short entry must pass to be filed.
+  bool Plausible(const TByteReader& Entry) const;
+  // A cluster whose every entry (up to an end mark) is a long-name entry or a plausible short one.
+  bool LooksLikeDirectory(const std::vector<uint8_t>& Cluster) const;
+  static bool HasEndMark(const uint8_t* Cluster, size_t Size);
+  // An erased folder's first cluster and the free clusters after it that continue it.
+  void ReadErasedFolder(uint32_t Start, std::vector<uint8_t>& Data);
 
   uint16_t ReservedSectors() const { return TByteReader(BootSector.data(), BootSector.size()).U16(FatBoot::ReservedSectors); }
   uint8_t NumberOfFats() const { return BootSector[FatBoot::NumberOfFats]; }

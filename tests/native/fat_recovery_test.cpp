@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "engine/scan_limits.h"
 #include "fat/fat.h"
 #include "filetypes/ft_checker.h"
 #include "memory_volume.h"
@@ -392,4 +393,78 @@ TEST(FatMatching, FolderStartsAndDotEntries) {
   EXPECT_TRUE(TFAT::DotEntryMatches(Folder, Sector));
   Folder.CreateTimeFine = 51;
   EXPECT_FALSE(TFAT::DotEntryMatches(Folder, Sector));
+}
+
+namespace {
+
+// A short directory entry: erased when Name begins with 0xE5.
+std::vector<uint8_t> Entry(const char* Name83, uint8_t Attributes, uint16_t Cluster, uint32_t Size) {
+  std::vector<uint8_t> e(32, 0);
+  memcpy(e.data(), Name83, 11);
+  e[11] = Attributes;
+  Put16(e, 16, (43 << 9) | (5 << 5) | 17);  // 2023-05-17
+  Put16(e, 24, (43 << 9) | (5 << 5) | 17);
+  Put16(e, 26, Cluster);
+  Put32(e, 28, Size);
+  return e;
+}
+
+class ErasedFolderTest : public FatRecoveryTest {
+ protected:
+  // An erased folder ALBUM at cluster 500 whose first cluster is full of erased files.
+  void SetUp() override {
+    FatRecoveryTest::SetUp();
+    SearchLimits.MaxDate = 0xFFFF;
+    auto Root = Entry("\xE5LBUM      ", 0x10, 500, 0);
+    std::copy(Root.begin(), Root.end(), Disk.Bytes.begin() + 41 * 512);
+    Fill(500, 2, 128, 0);
+  }
+  // Entries From..From+Count-1 of the folder's listing, in cluster c from slot First on.
+  void Fill(uint32_t c, size_t First, size_t Count, int From) {
+    uint8_t* p = Disk.Bytes.data() + TVolume16::Offset(c);
+    memset(p, 0, 4096);
+    if (First == 2) {
+      auto Dot = Entry(".          ", 0x10, 500, 0), DotDot = Entry("..         ", 0x10, 0, 0);
+      std::copy(Dot.begin(), Dot.end(), p);
+      std::copy(DotDot.begin(), DotDot.end(), p + 32);
+    }
+    for (size_t i = First; i < Count; ++i) {
+      char Name[12];
+      snprintf(Name, sizeof(Name), "\xE5%07dJPG", From + static_cast<int>(i - First));
+      auto e = Entry(Name, 0x20, static_cast<uint16_t>(1000 + i), 100);
+      std::copy(e.begin(), e.end(), p + 32 * i);
+    }
+  }
+  size_t Listed() {
+    auto e = Engine();
+    EXPECT_TRUE(e->ScanPath("D:\\-LBUM\\"));
+    EXPECT_TRUE(e->WalkPath("D:\\-LBUM\\"));
+    size_t n = 0;
+    for (TFileRec* c = e->Current->FirstChild; c != nullptr; c = c->NextSibling) ++n;
+    return n;
+  }
+};
+
+}  // namespace
+
+TEST_F(ErasedFolderTest, OneClusterWhenTheNextHoldsOtherData) { EXPECT_EQ(Listed(), 126u); }
+
+TEST_F(ErasedFolderTest, GoesOnIntoFollowingFreeClustersThatReadAsDirectoryData) {
+  Fill(501, 0, 40, 126);  // 40 more entries, then the end mark
+  Fill(502, 0, 128, 500); // a directory-like cluster after the end: not part of this folder
+  EXPECT_EQ(Listed(), 166u);
+}
+
+TEST_F(ErasedFolderTest, StepsOverClustersNowInUse) {
+  Disk.Use(501);
+  Fill(502, 0, 10, 126);
+  EXPECT_EQ(Listed(), 136u);
+}
+
+TEST_F(ErasedFolderTest, AnEmptyOrImplausibleClusterEndsTheFolder) {
+  Fill(501, 0, 0, 0);  // zeros: free space, not directory data
+  EXPECT_EQ(Listed(), 126u);
+  Fill(501, 0, 40, 126);
+  Disk.Bytes[TVolume16::Offset(501) + 32 * 5 + 11] = 0x7F;  // attributes no entry can have
+  EXPECT_EQ(Listed(), 126u);
 }
