@@ -18,12 +18,12 @@ const COLORREF Blue = RGB(0, 0, 255);
 // The timer's identifier is the label itself.
 void CALLBACK LabelTimerProc(HWND, UINT, UINT_PTR Id, DWORD) { reinterpret_cast<TTimeLabel*>(Id)->TimerFired(); }
 
-void DispatchOne(HWND Window) {
+bool DispatchOne(HWND Window) {
   MSG Msg;
-  if (Window != nullptr && PeekMessageA(&Msg, Window, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&Msg);
-    DispatchMessageA(&Msg);
-  }
+  if (Window == nullptr || !PeekMessageA(&Msg, Window, 0, 0, PM_REMOVE)) return false;
+  TranslateMessage(&Msg);
+  DispatchMessageA(&Msg);
+  return true;
 }
 
 }  // namespace
@@ -143,7 +143,12 @@ void TWaitDialog::SetPercent(int Value) {
 }
 
 void TWaitDialog::ProcessMessages() {
-  DispatchOne(Handle);
+  // A window filter need not take in the window's children (Wine's does not), yet the labels'
+  // timers and repaints are addressed to the controls: one message of the dialog, else of one
+  // of its controls.
+  if (Handle != nullptr && !DispatchOne(Handle))
+    for (HWND Child = GetWindow(Handle, GW_CHILD); Child != nullptr; Child = GetWindow(Child, GW_HWNDNEXT))
+      if (DispatchOne(Child)) break;
   DispatchOne(ParentWindow);
 }
 

@@ -3,6 +3,7 @@
 # every erased file whose clusters were not reused comes back byte for byte with the entry's
 # times; the same disk is refused once per batch; the host hears the truth about failures.
 #   tests/wine/fat_recovery_test.sh BUILD_DIR FIXTURES OUT_FOLDER   (OUT_FOLDER is drive W:)
+# With SAME_VOLUME_LETTER set, that letter is a second drive of Q:'s image.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
@@ -64,6 +65,19 @@ log=$(host_run --answer "$(winpath "$work/answer")")
 expect_line "$log" 'robot: control 10 Static visible "You are about to recover file(s) to the same disk it was erased from, which is not allowed."' "same disk: the notice"
 expect_line "$log" 'FS_FILE_OK \Q:\DOCS\Same name.txt -> Q:\DOCS-copy\Same name.txt progress -1' "same disk: skipped as done"
 expect_no_line "$log" "robot: failed: unexpected dialog \"Quenrith for TC 2.3 beta 01\"" "same disk: notice shown once"
+
+# A second letter for the same volume (as SUBST or a second mount gives one) is the same disk.
+if [ -n "${SAME_VOLUME_LETTER:-}" ]; then
+    cat > "$work/answer" <<'SCRIPT'
+wait Quenrith for TC 2.3 beta 01
+press 100
+gone
+SCRIPT
+    args=(init -- get '\Q:\Site diagram.png' "$SAME_VOLUME_LETTER:\\x.png")
+    log=$(host_run --answer "$(winpath "$work/answer")")
+    expect_line "$log" "FS_FILE_OK \\Q:\\Site diagram.png -> $SAME_VOLUME_LETTER:\\x.png progress -1" "another letter of the source volume"
+    expect_line "$log" 'robot: gone' "another letter of the source volume: the notice"
+fi
 
 # An abort from the host's progress keeps what was written and answers FS_FILE_USERABORT.
 rm -f "$out/abort.jpg"
