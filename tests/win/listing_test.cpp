@@ -6,6 +6,7 @@
 #include "host/host_api.h"
 #include "host/listing.h"
 #include "host/plugin_state.h"
+#include "host/retrieval.h"
 
 namespace {
 
@@ -159,4 +160,37 @@ TEST(FindData, EntriesBecomeTheHostsRecord) {
   FillEntryItem(Entry, &Data);
   EXPECT_EQ(Data.nFileSizeLow, 0u);
   EXPECT_EQ(Data.ftLastWriteTime.dwHighDateTime, FS_TIME_UNKNOWN_HIGH) << "an existing folder has no time";
+}
+
+TEST_F(ListingTest, StatusNotificationsHoldTheEngineAndBlockListings) {
+  Names("\\Q:");  // the engine exists from the listing on; a notification makes none
+  StatusInfo("\\Q:\\DOCS", FS_STATUS_START, FS_STATUS_OP_GET_MULTI);
+  EXPECT_EQ(Q().RefCount, 1) << "the batch holds the engine";
+  EXPECT_TRUE(SameDiskWarning);
+  EXPECT_FALSE(ListingBlocked);
+  ASSERT_TRUE(Q().Engine);
+  EXPECT_EQ(Q().Engine->Operation, FS_STATUS_OP_GET_MULTI);
+  Names("\\Q:\\DOCS");
+  EXPECT_NE(Q().Engine->Root.FirstChild, nullptr) << "the tree stays between the files of a batch";
+  StatusInfo("\\Q:\\DOCS", FS_STATUS_END, FS_STATUS_OP_GET_MULTI);
+  EXPECT_EQ(Q().RefCount, 0);
+  EXPECT_EQ(Q().Engine->Operation, 0);
+
+  // A copy that starts at the plugin root lists nothing.
+  StatusInfo("\\", FS_STATUS_START, FS_STATUS_OP_GET_MULTI);
+  EXPECT_TRUE(ListingBlocked);
+  DWORD Error = 0;
+  EXPECT_TRUE(Names("\\", &Error).empty());
+  EXPECT_EQ(Error, static_cast<DWORD>(ERROR_NO_MORE_FILES));
+  StatusInfo("\\", FS_STATUS_END, FS_STATUS_OP_GET_MULTI);
+  EXPECT_FALSE(ListingBlocked);
+
+  // A name search lists normally and holds the engine; other operations change nothing.
+  StatusInfo("\\Q:", FS_STATUS_START, FS_STATUS_OP_SEARCH);
+  EXPECT_EQ(Q().RefCount, 1);
+  EXPECT_FALSE(Names("\\Q:\\DOCS").empty());
+  StatusInfo("\\Q:", FS_STATUS_END, FS_STATUS_OP_SEARCH);
+  EXPECT_EQ(Q().RefCount, 0);
+  StatusInfo("\\Q:", FS_STATUS_START, FS_STATUS_OP_DELETE);
+  EXPECT_EQ(Q().RefCount, 0);
 }

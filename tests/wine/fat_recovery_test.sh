@@ -115,4 +115,16 @@ log=$(host_run --answer "$(winpath "$work/answer")")
 expect_line "$log" 'robot: control 10 Static visible "Unsupported operation on erased content."' "rename notice"
 expect_line "$log" 'FS_FILE_OK' "rename answers OK"
 
+# A search for text inside the erased files is refused: notice, then empty listings.
+cat > "$work/answer" <<'SCRIPT'
+wait Quenrith for TC 2.3 beta 01
+texts
+press 100
+gone
+SCRIPT
+args=(init -- status '\Q:' start SEARCH_TEXT -- ls '\Q:\DOCS' -- status '\Q:' end SEARCH_TEXT -- ls '\Q:\DOCS')
+log=$(host_run --answer "$(winpath "$work/answer")")
+expect_line "$log" "robot: control 10 Static visible \"Can't search for text in erased files\"" "text search notice"
+expect_eq "$(printf '%s\n' "$log" | grep -E '^(empty|total)')" $'empty\ntotal 4' "no listing during a text search"
+
 finish
