@@ -468,3 +468,20 @@ TEST_F(ErasedFolderTest, AnEmptyOrImplausibleClusterEndsTheFolder) {
   Disk.Bytes[TVolume16::Offset(501) + 32 * 5 + 11] = 0x7F;  // attributes no entry can have
   EXPECT_EQ(Listed(), 126u);
 }
+
+TEST_F(FatRecoveryTest, UnreadableClustersAreReportedNotHidden) {
+  // The image ends inside the file: its last cluster cannot be read.
+  Disk.Bytes.resize(TVolume16::Offset(4001));
+  auto e = Engine();
+  TFileRec r = Erased(3999, 3 * 4096);
+  EXPECT_TRUE(e->RecoverEntry(r, "D:\\cut.bin", true));
+  EXPECT_EQ(e->Outcome, TRecoveryOutcome::ReadError);
+  const auto& File = Host.Files["D:\\cut.bin"];
+  ASSERT_EQ(File.size(), 3u * 4096) << "the rest still comes back";
+  EXPECT_EQ(ClustersOf(File), (std::vector<uint32_t>{3999, 4000, 0}));
+  // A volume that cannot be opened at all.
+  e->Volume.reset();
+  EXPECT_FALSE(e->RecoverEntry(r, "D:\\none.bin", true));
+  EXPECT_EQ(e->Outcome, TRecoveryOutcome::ReadError);
+  EXPECT_EQ(Host.Files.count("D:\\none.bin"), 0u);
+}
