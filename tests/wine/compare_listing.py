@@ -77,6 +77,9 @@ for line in open(fls_file, encoding='latin-1'):
     m = re.match(r'^(\S)/\S \* \d+(?:\(realloc\))?:\t(.*)$', line.rstrip('\n'))
     if not m:
         continue
+    # TSK's own folder for entries it could not place; the plugin files them where they belong.
+    if m.group(2).startswith('$OrphanFiles'):
+        continue
     path = '\\' + m.group(2).replace('/', '\\')
     cut = path.rfind('\\') + 1
     if path[cut:cut + 1] == '_':
