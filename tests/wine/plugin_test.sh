@@ -20,8 +20,14 @@ for f in FsInit FsGetDefRootName FsFindFirst FsFindNext FsFindClose FsGetFile Fs
          FsExecuteFile FsExtractCustomIcon; do
     if printf '%s\n' "$dump" | grep -qE "^[[:space:]]+\[ *[0-9]+\] $f\$"; then pass; else fail "export $f"; fi
 done
-imports=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
-expect_eq "$imports" "gdi32.dll kernel32.dll msvcrt.dll user32.dll " "imports"
+imports=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+expect_line "$imports" "kernel32.dll" "imports: kernel32"
+for dll in $imports; do
+    case $dll in
+        kernel32.dll|user32.dll|gdi32.dll|comctl32.dll|comdlg32.dll|shell32.dll|ole32.dll|advapi32.dll|msvcrt.dll) pass ;;
+        *) fail "imports $dll, which is not a part of Windows itself" ;;
+    esac
+done
 
 for name in Quenrith.wfx Quenrith.wfx64; do
     folder="$work/$name"

@@ -1,0 +1,32 @@
+// The NTFS boot sector parsed into values, with the derived geometry.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct TNtfsBootSector {
+  uint32_t BytesPerSector = 0;
+  uint32_t SectorsPerCluster = 0;
+  uint32_t BytesPerCluster = 0;
+  uint16_t SectorsPerTrack = 0;
+  uint16_t NumberOfHeads = 0;
+  uint64_t TotalSectors = 0;
+  uint64_t TotalClusters = 0;  // TotalSectors div SectorsPerCluster
+  uint64_t MftCluster = 0;
+  uint64_t MftMirrorCluster = 0;
+  int8_t ClustersPerRecord = 0;  // raw field: > 0 clusters, <= 0 n gives 2^-n bytes
+  int8_t ClustersPerIndex = 0;
+  uint32_t BytesPerRecord = 0;       // 0 when the field gives no usable size
+  uint32_t BytesPerIndexRecord = 0;  // likewise
+  uint32_t SectorsPerRecord = 0;
+  uint64_t SerialNumber = 0;
+};
+
+// Size in bytes that a clusters-per-record field gives, or 0 when it is outside what a volume
+// can hold (records and index blocks are at most 64 KiB).
+uint32_t NtfsRecordSize(int8_t Field, uint32_t BytesPerCluster);
+
+// Fills Boot from Size bytes of sector 0 and tells whether the volume can be read as NTFS:
+// bytes per sector one of 512 to 4096 or sectors per cluster a power of two up to 128 (either
+// suffices), and neither of them 0, and an MFT record size of at least one sector.
+bool ParseNtfsBootSector(const uint8_t* Bytes, size_t Size, TNtfsBootSector& Boot);

@@ -1,0 +1,382 @@
+// The NTFS parsers on the fixture image made by mkntfs and ntfs-3g: the boot sector, the MFT's
+// own runs, and every erased record the description names (its name, its runs and its bytes),
+// checked against the description and against The Sleuth Kit's fsstat and istat.
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "memory_volume.h"
+#include "ntfs/attributes.h"
+#include "ntfs/boot_sector.h"
+#include "ntfs/fixups.h"
+#include "ntfs/lznt1.h"
+#include "ntfs/ntfs_layout.h"
+#include "ntfs/run_list.h"
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+std::string Sha256(const TBytes& Data) {
+  static const uint32_t K[64] = {
+      0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+      0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+      0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+      0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+      0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+      0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+      0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+      0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+  uint32_t H[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  TBytes m = Data;
+  const uint64_t Bits = static_cast<uint64_t>(Data.size()) * 8;
+  m.push_back(0x80);
+  while (m.size() % 64 != 56) m.push_back(0);
+  for (int i = 7; i >= 0; --i) m.push_back(static_cast<uint8_t>(Bits >> (8 * i)));
+  auto Rot = [](uint32_t x, int n) { return (x >> n) | (x << (32 - n)); };
+  for (size_t b = 0; b < m.size(); b += 64) {
+    uint32_t w[64];
+    for (int i = 0; i < 16; ++i)
+      w[i] = uint32_t{m[b + 4 * i]} << 24 | uint32_t{m[b + 4 * i + 1]} << 16 | uint32_t{m[b + 4 * i + 2]} << 8 | m[b + 4 * i + 3];
+    for (int i = 16; i < 64; ++i) {
+      const uint32_t s0 = Rot(w[i - 15], 7) ^ Rot(w[i - 15], 18) ^ (w[i - 15] >> 3);
+      const uint32_t s1 = Rot(w[i - 2], 17) ^ Rot(w[i - 2], 19) ^ (w[i - 2] >> 10);
+      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    uint32_t a = H[0], bb = H[1], c = H[2], d = H[3], e = H[4], f = H[5], g = H[6], h = H[7];
+    for (int i = 0; i < 64; ++i) {
+      const uint32_t t1 = h + (Rot(e, 6) ^ Rot(e, 11) ^ Rot(e, 25)) + ((e & f) ^ (~e & g)) + K[i] + w[i];
+      const uint32_t t2 = (Rot(a, 2) ^ Rot(a, 13) ^ Rot(a, 22)) + ((a & bb) ^ (a & c) ^ (bb & c));
+      h = g, g = f, f = e, e = d + t1, d = c, c = bb, bb = a, a = t1 + t2;
+    }
+    H[0] += a, H[1] += bb, H[2] += c, H[3] += d, H[4] += e, H[5] += f, H[6] += g, H[7] += h;
+  }
+  char Hex[65];
+  for (int i = 0; i < 8; ++i) snprintf(Hex + 8 * i, 9, "%08x", H[i]);
+  return Hex;
+}
+
+std::string Ascii(const std::u16string& s) {
+  std::string Out;
+  for (char16_t c : s) Out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  return Out;
+}
+
+std::string Capture(const std::string& Command) {
+  std::string Out;
+  FILE* p = popen(Command.c_str(), "r");
+  if (p == nullptr) return Out;
+  std::array<char, 4096> Buf;
+  size_t n;
+  while ((n = fread(Buf.data(), 1, Buf.size(), p)) > 0) Out.append(Buf.data(), n);
+  pclose(p);
+  return Out;
+}
+
+bool HaveTsk() { return system("command -v istat >/dev/null 2>&1 && command -v fsstat >/dev/null 2>&1") == 0; }
+
+struct TErased {
+  std::string Kind, Path, Sha, Layout;
+  uint64_t Size, Record;
+};
+
+struct TImage {
+  std::string Path;
+  TBytes Bytes;
+  std::map<std::string, std::string> Keys;  // "# KEY VALUE" lines
+  std::vector<TErased> Erased;
+  TNtfsBootSector Boot;
+  TRunList Mft;
+  uint64_t MftSize = 0;
+};
+
+// The image and its description, read under the fixture folder's lock so that a rebuild running
+// at the same time is not seen half-done.
+const TImage* LoadImage() {
+  static TImage Image;
+  static bool Loaded = false;
+  if (Loaded) return Image.Bytes.empty() ? nullptr : &Image;
+  Loaded = true;
+  const std::string Folder = FixturesFolder();
+  if (Folder.empty()) return nullptr;
+  const int Lock = open((Folder + ".lock").c_str(), O_RDONLY);
+  if (Lock >= 0) flock(Lock, LOCK_SH);
+  Image.Path = Folder + "ntfs.img";
+  Image.Bytes = ReadFile(Image.Path);
+  std::ifstream In(Folder + "ntfs.erased");
+  std::string Line;
+  while (std::getline(In, Line)) {
+    std::smatch m;
+    if (std::regex_match(Line, m, std::regex("# (\\S+) (.*)"))) Image.Keys[m[1]] = m[2];
+    if (Line.empty() || Line[0] == '#') continue;
+    std::vector<std::string> f;
+    std::stringstream s(Line);
+    std::string Field;
+    while (std::getline(s, Field, '\t')) f.push_back(Field);
+    if (f.size() < 7) continue;
+    Image.Erased.push_back({f[0], f[1], f[3], f[6], std::stoull(f[2]), std::stoull(f[5])});
+  }
+  if (Lock >= 0) close(Lock);
+  return Image.Bytes.empty() ? nullptr : &Image;
+}
+
+// Bytes [Offset, Offset + Size) of the image, or nothing when they lie outside it.
+TBytes Slice(const TImage& Image, uint64_t Offset, uint64_t Size) {
+  if (Offset > Image.Bytes.size() || Size > Image.Bytes.size() - Offset) return {};
+  return TBytes(Image.Bytes.begin() + Offset, Image.Bytes.begin() + Offset + Size);
+}
+
+// The stream that Runs describe, Size bytes of it, sparse clusters and those past the
+// initialized size as zeros.
+TBytes ReadStream(const TImage& Image, const TRunList& Runs, uint64_t Size, uint64_t Initialized) {
+  const uint32_t Cluster = Image.Boot.BytesPerCluster;
+  TBytes Out;
+  for (const TRun& r : Runs.Runs) {
+    if (r.Sparse) Out.resize(Out.size() + r.Length * Cluster, 0);
+    else {
+      const TBytes b = Slice(Image, r.Lcn * Cluster, r.Length * Cluster);
+      if (b.empty()) return {};
+      Out.insert(Out.end(), b.begin(), b.end());
+    }
+    if (Out.size() >= Size) break;
+  }
+  if (Out.size() < Size) return {};
+  Out.resize(Size);
+  if (Initialized < Size) std::fill(Out.begin() + Initialized, Out.end(), 0);
+  return Out;
+}
+
+// A compressed stream unit by unit: a unit with all its clusters stored holds plain data, one
+// with none holds zeros, one with some holds LZNT1 chunks in its stored clusters. The last unit
+// may be shorter than the others.
+TBytes ReadCompressed(const TImage& Image, const TRunList& Runs, uint16_t UnitShift, uint64_t Size) {
+  const uint32_t Cluster = Image.Boot.BytesPerCluster;
+  const uint64_t UnitClusters = uint64_t{1} << UnitShift;
+  TBytes Out;
+  for (uint64_t First = 0; First < Runs.Clusters(); First += UnitClusters) {
+    TBytes Stored;
+    uint64_t Count = 0;
+    for (uint64_t v = First; v < First + UnitClusters && v < Runs.Clusters(); ++v, ++Count) {
+      const TRun* r = FindRun(Runs, v);
+      if (r == nullptr || r->Sparse) continue;
+      const TBytes b = Slice(Image, (r->Lcn + (v - r->Vcn)) * Cluster, Cluster);
+      Stored.insert(Stored.end(), b.begin(), b.end());
+    }
+    TBytes Unit(UnitClusters * Cluster, 0);
+    if (Stored.size() == Count * Cluster) std::copy(Stored.begin(), Stored.end(), Unit.begin());
+    else if (!Stored.empty()) DecompressUnit(Stored.data(), Stored.size(), Unit.data(), Unit.size());
+    Out.insert(Out.end(), Unit.begin(), Unit.end());
+  }
+  if (Out.size() < Size) return {};
+  Out.resize(Size);
+  return Out;
+}
+
+TBytes ReadRecord(const TImage& Image, uint64_t Index) {
+  const uint32_t Size = Image.Boot.BytesPerRecord, Cluster = Image.Boot.BytesPerCluster;
+  TBytes Record;
+  for (uint64_t At = Index * Size; Record.size() < Size;) {
+    const TRun* r = FindRun(Image.Mft, At / Cluster);
+    if (r == nullptr || r->Sparse) return {};
+    const uint64_t InCluster = At % Cluster, Take = std::min<uint64_t>(Cluster - InCluster, Size - Record.size());
+    const TBytes b = Slice(Image, (r->Lcn + (At / Cluster - r->Vcn)) * Cluster + InCluster, Take);
+    if (b.empty()) return {};
+    Record.insert(Record.end(), b.begin(), b.end());
+    At += Take;
+  }
+  if (!ApplyFixups(Record.data(), Record.size(), Image.Boot.BytesPerSector)) return {};
+  return Record;
+}
+
+// The runs istat prints for the unnamed $DATA attribute of record Index: (Lcn or -1, length).
+std::vector<std::pair<int64_t, uint64_t>> TskRuns(const std::string& Path, uint64_t Index) {
+  std::vector<std::pair<int64_t, uint64_t>> Runs;
+  std::stringstream s(Capture("istat -r '" + Path + "' " + std::to_string(Index)));
+  std::string Line;
+  bool In = false;
+  const std::regex RunLine("\\s+Starting address: (X|\\d+), length: (\\d+).*");
+  while (std::getline(s, Line)) {
+    std::smatch m;
+    if (Line.rfind("Type: ", 0) == 0) In = Line.rfind("Type: $DATA (128-", 0) == 0 && Line.find("Name: N/A") != std::string::npos;
+    else if (In && std::regex_match(Line, m, RunLine))
+      Runs.emplace_back(m[1] == "X" ? -1 : std::stoll(m[1]), std::stoull(m[2]));
+  }
+  return Runs;
+}
+
+// istat stops at the clusters that Size needs, where the runs of a compressed file go on to
+// the end of its last unit.
+std::vector<std::pair<int64_t, uint64_t>> OurRuns(const TRunList& List, uint64_t Size = ~0ull, uint32_t Cluster = 1) {
+  std::vector<std::pair<int64_t, uint64_t>> Runs;
+  uint64_t Left = Size / Cluster + (Size % Cluster != 0);
+  for (const TRun& r : List.Runs) {
+    if (Left == 0) break;
+    Runs.emplace_back(r.Sparse ? -1 : static_cast<int64_t>(r.Lcn), std::min(r.Length, Left));
+    Left -= Runs.back().second;
+  }
+  return Runs;
+}
+
+class NtfsFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Image = LoadImage();
+    if (Image == nullptr) GTEST_SKIP() << "QUENRITH_FIXTURES holds no ntfs.img";
+    ASSERT_TRUE(ParseNtfsBootSector(Image->Bytes.data(), Image->Bytes.size(), Boot));
+    Mutable().Boot = Boot;
+    // $MFT's own $DATA says where every record lies, record 0 included.
+    TBytes Zero = Slice(*Image, Boot.MftCluster * Boot.BytesPerCluster, Boot.BytesPerRecord);
+    ASSERT_TRUE(ApplyFixups(Zero.data(), Zero.size(), Boot.BytesPerSector));
+    TAttribute Data;
+    ASSERT_TRUE(FindAttribute(Zero.data(), Zero.size(), NtfsType::Data, Data));
+    ASSERT_TRUE(Data.NonResident);
+    Mutable().Mft = DecodeRunList(Data.RunList.Bytes(), Data.RunList.Length(), Boot.TotalClusters);
+    Mutable().MftSize = Data.DataSize;
+  }
+  TImage& Mutable() { return const_cast<TImage&>(*Image); }
+  const TImage* Image = nullptr;
+  TNtfsBootSector Boot;
+};
+
+TEST_F(NtfsFixture, BootSectorAgreesWithTheDescriptionAndFsstat) {
+  EXPECT_EQ(Boot.BytesPerCluster, std::stoul(Image->Keys.at("cluster")));
+  char Serial[17];
+  snprintf(Serial, sizeof Serial, "%016llX", static_cast<unsigned long long>(Boot.SerialNumber));
+  EXPECT_EQ(Serial, Image->Keys.at("serial64"));
+  EXPECT_LE(Boot.TotalSectors * Boot.BytesPerSector, Image->Bytes.size());
+  if (!HaveTsk()) GTEST_SKIP() << "The Sleuth Kit is not installed";
+  const std::string Fs = Capture("fsstat '" + Image->Path + "'");
+  auto Field = [&](const char* Name) {
+    std::smatch m;
+    const bool Found = std::regex_search(Fs, m, std::regex(std::string(Name) + ":? *(\\d+)( - (\\d+))?"));
+    EXPECT_TRUE(Found) << Name;
+    // For a range, its last value.
+    return !Found ? 0ull : std::stoull(m[3].matched ? m[3].str() : m[1].str());
+  };
+  EXPECT_EQ(Boot.MftCluster, Field("First Cluster of MFT"));
+  EXPECT_EQ(Boot.MftMirrorCluster, Field("First Cluster of MFT Mirror"));
+  EXPECT_EQ(Boot.BytesPerRecord, Field("Size of MFT Entries"));
+  EXPECT_EQ(Boot.BytesPerIndexRecord, Field("Size of Index Records"));
+  EXPECT_EQ(Boot.BytesPerSector, Field("Sector Size"));
+  EXPECT_EQ(Boot.TotalSectors, Field("Total Sector Range") + 1);
+  EXPECT_EQ(Boot.TotalClusters, Field("Total Cluster Range") + 1);
+  // fsstat's record range ends with a folder of its own for orphans, one past the MFT's records.
+  EXPECT_EQ(Image->MftSize / Boot.BytesPerRecord, Field("\nRange"));
+}
+
+TEST_F(NtfsFixture, MftRunsAgreeWithIstat) {
+  ASSERT_TRUE(Image->Mft.Valid());
+  EXPECT_EQ(Image->Mft.OutsideClusters, 0u);
+  EXPECT_GE(Image->Mft.Clusters() * Boot.BytesPerCluster, Image->MftSize);
+  // Record 0 read through its own runs is the record read from the MFT's first cluster.
+  const TBytes Zero = ReadRecord(*Image, 0);
+  ASSERT_FALSE(Zero.empty());
+  TFileNameValue Name;
+  TAttribute Fn;
+  ASSERT_TRUE(FindAttribute(Zero.data(), Zero.size(), NtfsType::FileName, Fn));
+  ASSERT_TRUE(ParseFileName(Fn.Value, Name));
+  EXPECT_EQ(Name.Name, u"$MFT");
+  if (!HaveTsk()) GTEST_SKIP() << "The Sleuth Kit is not installed";
+  EXPECT_EQ(OurRuns(Image->Mft), TskRuns(Image->Path, 0));
+}
+
+TEST_F(NtfsFixture, ErasedRecordsHoldTheirNamesRunsAndBytes) {
+  ASSERT_FALSE(Image->Erased.empty());
+  const bool Tsk = HaveTsk();
+  int Layouts = 0;
+  for (const TErased& e : Image->Erased) {
+    SCOPED_TRACE(e.Path + " record " + std::to_string(e.Record));
+    const TBytes r = ReadRecord(*Image, e.Record);
+    ASSERT_FALSE(r.empty());
+    TRecordHeader Header;
+    ASSERT_TRUE(ParseRecordHeader(r.data(), r.size(), Header));
+    EXPECT_FALSE(Header.InUse());
+    EXPECT_EQ(Header.IsDirectory(), e.Kind == "folder");
+
+    // Its name, and its parent's name along the described path.
+    std::vector<std::u16string> Names;
+    uint64_t Parent = 0;
+    ASSERT_TRUE(WalkAttributes(r.data(), r.size(), [&](const TAttribute& a) {
+      TFileNameValue f;
+      if (a.Type == NtfsType::FileName && ParseFileName(a.Value, f)) {
+        Names.push_back(f.Name);
+        Parent = f.ParentReference & NtfsReference::RecordMask;
+      }
+      return true;
+    }));
+    const size_t Slash = e.Path.rfind('\\');
+    ASSERT_FALSE(Names.empty());
+    EXPECT_EQ(Ascii(Names.back()), e.Path.substr(Slash + 1));
+    const TBytes p = ReadRecord(*Image, Parent);
+    TAttribute PFn;
+    TFileNameValue PName;
+    ASSERT_TRUE(FindAttribute(p.data(), p.size(), NtfsType::FileName, PFn));
+    ASSERT_TRUE(ParseFileName(PFn.Value, PName));
+    const std::string Folder = e.Path.substr(0, Slash);
+    EXPECT_EQ(Ascii(PName.Name), Slash == 0 ? "." : Folder.substr(Folder.rfind('\\') + 1));
+
+    if (e.Kind == "folder") {
+      // A folder's index root is the named "$I30".
+      bool Root = false;
+      WalkAttributes(r.data(), r.size(), [&](const TAttribute& a) {
+        Root |= a.Type == NtfsType::IndexRoot && !a.NonResident && a.Named();
+        return true;
+      });
+      EXPECT_TRUE(Root);
+      continue;
+    }
+    TAttribute Data;
+    ASSERT_TRUE(FindAttribute(r.data(), r.size(), NtfsType::Data, Data));
+    TBytes Bytes;
+    if (e.Layout == "resident" || e.Layout == "empty") {
+      ASSERT_FALSE(Data.NonResident);
+      Bytes.assign(Data.Value.Bytes(), Data.Value.Bytes() + Data.Value.Length());
+    } else {
+      ASSERT_TRUE(Data.NonResident);
+      EXPECT_EQ(Data.DataSize, e.Size);
+      const TRunList Runs = DecodeRunList(Data.RunList.Bytes(), Data.RunList.Length(), Boot.TotalClusters, Data.StartingVcn);
+      ASSERT_TRUE(Runs.Valid());
+      EXPECT_EQ(Runs.OutsideClusters, 0u);
+      EXPECT_EQ(Runs.Clusters(), Data.LastVcn + 1);
+      if (Tsk) {
+        EXPECT_EQ(OurRuns(Runs, Data.DataSize, Boot.BytesPerCluster), TskRuns(Image->Path, e.Record));
+      }
+      bool Sparse = false;
+      for (const TRun& Run : Runs.Runs) Sparse |= Run.Sparse;
+      if (e.Layout == "compressed") {
+        ++Layouts;
+        ASSERT_NE(Data.CompressionUnit, 0);
+        EXPECT_NE(Data.Flags & NtfsAttribute::FlagCompressed, 0);
+        EXPECT_TRUE(Sparse);  // units that compressed leave sparse clusters behind them
+        Bytes = ReadCompressed(*Image, Runs, Data.CompressionUnit, Data.DataSize);
+      } else {
+        // ntfs-3g gives sparse files a compression unit too: only the flag tells compressed
+        // data from plain data with holes.
+        EXPECT_EQ(Data.Flags & NtfsAttribute::FlagCompressed, 0);
+        if (e.Layout == "sparse") {
+          ++Layouts;
+          EXPECT_TRUE(Sparse);
+          EXPECT_NE(Data.Flags & NtfsAttribute::FlagSparse, 0);
+        }
+        if (e.Layout == "fragmented") {
+          ++Layouts;
+          EXPECT_GT(Runs.Runs.size(), 1u);
+        }
+        Bytes = ReadStream(*Image, Runs, Data.DataSize, Data.InitializedSize);
+      }
+    }
+    EXPECT_EQ(Bytes.size(), e.Size);
+    EXPECT_EQ(Sha256(Bytes), e.Sha);
+  }
+  EXPECT_GE(Layouts, 3);  // the compressed, sparse and fragmented files were all met
+}
+
+}  // namespace
