@@ -1,0 +1,90 @@
+// Recovering interactively, as opening an erased file does: the destination dialog, the progress
+// dialog during the copy, and Escape in it deleting the partial file. On the FAT32 fixture (R:),
+// writing to W:.
+#include <gtest/gtest.h>
+
+#include "../../tools/wfxhost/dialog_robot.h"
+#include "disk/dos_time.h"
+#include "host/drive_table.h"
+#include "host/plugin_state.h"
+#include "settings/ini_file.h"
+#include "test_support.h"
+#include "ui/wait_dialog.h"
+
+namespace {
+
+bool HaveDrives() { return GetEnvironmentVariableA("QUENRITH_REAL_DRIVES", nullptr, 0) > 0; }
+
+class InteractiveRecoveryTest : public testing::Test {
+ protected:
+  TTempFolder Temp;
+  void SetUp() override {
+    if (!HaveDrives() || GetFileAttributesA("W:\\") == INVALID_FILE_ATTRIBUTES)
+      GTEST_SKIP() << "needs the fixture drive R: and the output drive W:";
+    IniFile = std::make_unique<TIniFile>(Temp.File("Quenrith.ini"));
+    EnumerateDrives();
+    CreateDirectoryA("W:\\interactive", nullptr);
+  }
+  void TearDown() override {
+    FreeWaitDialog();
+    FreeEngines();
+    IniFile.reset();
+  }
+  TFileSystem& Engine() {
+    TFileSystem* e = AcquireEngine('R');
+    EXPECT_NE(e, nullptr);
+    ReleaseEngine('R');
+    return *e;
+  }
+  static TFileRec Erased(uint32_t Location, uint32_t Size, const char* Name) {
+    TFileRec r;
+    r.Name = Name;
+    r.Location = Location;
+    r.Size = Size;
+    r.Erased = 1;
+    r.Attributes = 0x20;
+    r.WriteDate = EncodeDosDate(2023, 5, 17);
+    r.WriteTime = EncodeDosTime(10, 20, 30);
+    return r;
+  }
+};
+
+}  // namespace
+
+TEST_F(InteractiveRecoveryTest, EscapeDuringTheCopyDeletesThePartialFile) {
+  TFileSystem& e = Engine();
+  // Most of the volume, read as one erased file: long enough to press Escape during the copy.
+  TFileRec Big = Erased(3, (e.ClusterCount - 100) * e.BytesPerCluster, "big.bin");
+  std::vector<std::string> Script = {"wait Quenrith Data Recovery", "settext 100 W:\\interactive", "press 2101",
+                                     "wait Please wait or Press Escape to stop"};
+  if (!ScreenshotFolder().empty()) Script.push_back("shot " + ScreenshotFolder() + "progress-during-copy.bmp");
+  Script.insert(Script.end(), {"key escape", "gone"});
+  TDialogRobot Robot(Script);
+  Robot.Echo = false;
+  Robot.Start();
+  EXPECT_FALSE(e.RecoverEntry(Big, "big.bin", false));
+  EXPECT_TRUE(Robot.Join());
+  EXPECT_EQ(e.Outcome, TRecoveryOutcome::Aborted);
+  EXPECT_EQ(GetFileAttributesA("W:\\interactive\\big.bin"), INVALID_FILE_ATTRIBUTES) << "the partial file is gone";
+}
+
+TEST_F(InteractiveRecoveryTest, AFileComesBackIntoTheChosenFolderWithItsTimes) {
+  TFileSystem& e = Engine();
+  DeleteFileA("W:\\interactive\\small.bin");
+  TFileRec Small = Erased(3, 3000, "small.bin");
+  TDialogRobot Robot({"wait Quenrith Data Recovery", "settext 100 W:\\interactive", "press 2101", "gone"});
+  Robot.Echo = false;
+  Robot.Start();
+  EXPECT_TRUE(e.RecoverEntry(Small, "small.bin", false));
+  EXPECT_TRUE(Robot.Join());
+  WIN32_FILE_ATTRIBUTE_DATA Data;
+  ASSERT_TRUE(GetFileAttributesExA("W:\\interactive\\small.bin", GetFileExInfoStandard, &Data));
+  EXPECT_EQ(Data.nFileSizeLow, 3000u);
+  SYSTEMTIME s;
+  FileTimeToSystemTime(&Data.ftLastWriteTime, &s);
+  EXPECT_EQ(s.wYear, 2023);
+  EXPECT_EQ(s.wHour, 10);
+  IniFile->Mode = ModeRead;
+  IniFile->Section = "Main";
+  EXPECT_EQ(IniFile->ExchangeString("Recovery Path", ""), "W:\\interactive");
+}
