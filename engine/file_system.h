@@ -105,6 +105,13 @@ class TFileSystem {
 
   bool SaveEntry(TSaveRec& Save);
   void FinishFile(TSaveRec& Save);
+  // The first steps of every recovery request: opens the volume, resets the request's state,
+  // splits Target into Folder (up to and including its last separator) and Name, and takes the
+  // default options (host mode) or lets the user choose the folder (interactive). False, with the
+  // volume closed again, when the request ends there.
+  bool StartRecovery(const std::string& Target, bool AHostMode, std::string& Folder, std::string& Name);
+  // The last steps: hides the progress dialog (interactive) and closes the volume.
+  void EndRecovery();
   // How the last recovery request ended, for the host's result codes.
   TRecoveryOutcome Outcome = TRecoveryOutcome::Written;
 

@@ -36,7 +36,7 @@ std::string SafeFileName(const std::string& Name) {
   return Safe;
 }
 
-bool TFileSystem::RecoverEntry(TFileRec& Entry, const std::string& Target, bool AHostMode) {
+bool TFileSystem::StartRecovery(const std::string& Target, bool AHostMode, std::string& Folder, std::string& Name) {
   Outcome = TRecoveryOutcome::Written;
   if (!OpenVolume()) {
     Outcome = TRecoveryOutcome::ReadError;
@@ -45,22 +45,31 @@ bool TFileSystem::RecoverEntry(TFileRec& Entry, const std::string& Target, bool 
   Running = true;
   HostMode = AHostMode;
   SetCancelled(false);
-  TSaveRec Save;
-  Save.Entry = &Entry;
   const size_t Split = Target.find_last_of("\\:");
-  Save.Folder = Split == std::string::npos ? std::string() : Target.substr(0, Split);
-  Save.Name = Split == std::string::npos ? Target : Target.substr(Split);
-  ProgressTotal = static_cast<int64_t>(BytesPerCluster != 0 ? Entry.Size / BytesPerCluster : 0) + 1;
+  Folder = Split == std::string::npos ? std::string() : Target.substr(0, Split + 1);
+  Name = Split == std::string::npos ? Target : Target.substr(Split + 1);
   if (HostMode) {
     LoadDefaultOptions();
-  } else if (!EngineHost().ChooseDestination(*this, Save.Folder)) {
+  } else if (!EngineHost().ChooseDestination(*this, Folder)) {
     CloseVolume();
     Outcome = TRecoveryOutcome::Skipped;
     return false;
   }
-  const bool Result = SaveEntry(Save);
+  return true;
+}
+
+void TFileSystem::EndRecovery() {
   if (!HostMode) EngineHost().HideProgress();
   CloseVolume();
+}
+
+bool TFileSystem::RecoverEntry(TFileRec& Entry, const std::string& Target, bool AHostMode) {
+  TSaveRec Save;
+  Save.Entry = &Entry;
+  ProgressTotal = static_cast<int64_t>(BytesPerCluster != 0 ? Entry.Size / BytesPerCluster : 0) + 1;
+  if (!StartRecovery(Target, AHostMode, Save.Folder, Save.Name)) return false;
+  const bool Result = SaveEntry(Save);
+  EndRecovery();
   return Result;
 }
 
@@ -71,8 +80,7 @@ bool TFileSystem::PrepareTarget(TSaveRec& Save) {
 
 bool TFileSystem::SaveEntry(TSaveRec& Save) {
   // The name came from the scanned disk: it may only name a file inside the chosen folder.
-  const bool Separated = !Save.Name.empty() && (Save.Name[0] == '\\' || Save.Name[0] == ':');
-  Save.Name = (Separated ? Save.Name.substr(0, 1) : std::string()) + SafeFileName(Save.Name.substr(Separated ? 1 : 0));
+  Save.Name = SafeFileName(Save.Name);
   if (!HostMode && !PrepareTarget(Save)) {
     Outcome = TRecoveryOutcome::Skipped;
     return false;

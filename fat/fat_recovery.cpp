@@ -195,29 +195,12 @@ std::unique_ptr<TBitsMap> TFAT::GetClusterMap(const TFileRec& Entry, uint8_t& Ki
 }
 
 bool TFAT::RecoverEntry(TFileRec& Entry, const std::string& Target, bool AHostMode) {
-  Outcome = TRecoveryOutcome::Written;
-  if (!OpenVolume()) {
-    Outcome = TRecoveryOutcome::ReadError;
-    return false;
-  }
-  Running = true;
-  HostMode = AHostMode;
-  SetCancelled(false);
-  const size_t Split = Target.find_last_of("\\:");
-  std::string Folder = Split == std::string::npos ? std::string() : Target.substr(0, Split + 1);
-  const std::string FileName = Split == std::string::npos ? Target : Target.substr(Split + 1);
-  if (HostMode) {
-    LoadDefaultOptions();
-  } else if (!EngineHost().ChooseDestination(*this, Folder)) {
-    CloseVolume();
-    Outcome = TRecoveryOutcome::Skipped;
-    return false;
-  }
+  std::string Folder, FileName;
+  if (!StartRecovery(Target, AHostMode, Folder, FileName)) return false;
   std::vector<TFileRec> Variants;
   if (SaveVariants && Entry.Size != 0 && Uncertain(Entry)) {
-    const size_t Dot = Target.find_last_of('.');
-    const std::string Extension =
-        (Dot != std::string::npos && (Split == std::string::npos || Dot > Split)) ? Target.substr(Dot) : std::string();
+    const size_t Dot = FileName.find_last_of('.');
+    const std::string Extension = Dot != std::string::npos ? FileName.substr(Dot) : std::string();
     int n = 1;
     for (uint32_t Candidate : Candidates(Entry.Location)) {
       if (Candidate == Entry.Location || Candidate < 2 || GetFatEntry(Candidate) != 0) continue;
@@ -241,7 +224,6 @@ bool TFAT::RecoverEntry(TFileRec& Entry, const std::string& Target, bool AHostMo
     Result = SaveEntry(Save);
     if (!Running) break;
   }
-  if (!HostMode) EngineHost().HideProgress();
-  CloseVolume();
+  EndRecovery();
   return Result;
 }

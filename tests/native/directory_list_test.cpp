@@ -31,6 +31,15 @@ TFileRec* File(TDirectoryList& List, TFileRec& Folder, const std::string& Name, 
   return r;
 }
 
+// An engine with a tree and nothing to read.
+struct TBareEngine : TFileSystem {
+  TBareEngine() : TFileSystem(3) {}
+  bool ScanPath(const std::string&) override { return true; }
+  bool BeginRead(TFileRec&) override { return false; }
+  bool ReadCluster(TFileRec&, uint32_t, uint8_t*) override { return false; }
+  void EndRead(TFileRec&) override {}
+};
+
 }  // namespace
 
 TEST(DirectoryList, GrowsIn1024SlotsAndKeepsTheOrderOfFiling) {
@@ -101,13 +110,7 @@ TEST(DirectoryList, FilingManyEntriesIntoOneFolderStaysLinear) {
 }
 
 TEST(WalkPath, FindsFoldersNotFilesAndNeedsTheTrailingBackslash) {
-  struct TEngine : TFileSystem {
-    TEngine() : TFileSystem(3) {}
-    bool ScanPath(const std::string&) override { return true; }
-    bool BeginRead(TFileRec&) override { return false; }
-    bool ReadCluster(TFileRec&, uint32_t, uint8_t*) override { return false; }
-    void EndRead(TFileRec&) override {}
-  } e;
+  TBareEngine e;
   TFileRec* FileDocs = Make(&e.Root, "DOCS", true);
   e.Entries.AddChild(FileDocs);  // a file named like the folder, filed first
   TFileRec* Docs = Make(&e.Root, "Docs", false, true);
@@ -127,13 +130,7 @@ TEST(WalkPath, FindsFoldersNotFilesAndNeedsTheTrailingBackslash) {
 }
 
 TEST(Engine, ClustersForSize) {
-  struct TEngine : TFileSystem {
-    TEngine() : TFileSystem(3) {}
-    bool ScanPath(const std::string&) override { return true; }
-    bool BeginRead(TFileRec&) override { return false; }
-    bool ReadCluster(TFileRec&, uint32_t, uint8_t*) override { return false; }
-    void EndRead(TFileRec&) override {}
-  } e;
+  TBareEngine e;
   e.SectorsPerCluster = 8;
   e.BytesPerSector = 512;
   EXPECT_EQ(e.ClustersForSize(0), 0);

@@ -12,14 +12,6 @@
 
 namespace {
 
-void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  b[at] = v & 0xFF;
-  b[at + 1] = (v >> 8) & 0xFF;
-}
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  Put16(b, at, v & 0xFFFF);
-  Put16(b, at + 2, v >> 16);
-}
 
 // A FAT16 volume of 4096-byte clusters (8 sectors) with 5000 clusters: reserved 1, two FATs of
 // 20 sectors, 32 root sectors; cluster c starts at sector 73 + (c - 2) * 8 and begins with c.

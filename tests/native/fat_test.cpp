@@ -6,14 +6,6 @@
 
 namespace {
 
-void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  b[at] = v & 0xFF;
-  b[at + 1] = (v >> 8) & 0xFF;
-}
-void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  Put16(b, at, v & 0xFFFF);
-  Put16(b, at + 2, v >> 16);
-}
 
 struct TBoot {
   uint32_t Bps = 512, Spc = 1, Reserved = 1, Fats = 2, RootEntries = 224, Total16 = 0, Fat16 = 9, Total32 = 0,

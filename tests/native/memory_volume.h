@@ -9,6 +9,16 @@
 #include "engine/engine_host.h"
 #include "engine/volume.h"
 
+// Little-endian stores into a byte image, for building volumes by hand.
+inline void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  b[at] = v & 0xFF;
+  b[at + 1] = (v >> 8) & 0xFF;
+}
+inline void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  Put16(b, at, v & 0xFFFF);
+  Put16(b, at + 2, v >> 16);
+}
+
 class TMemoryVolume : public TVolume {
  public:
   std::vector<uint8_t> Bytes;

@@ -245,13 +245,13 @@ struct TExpectedDrive {
 // QUENRITH_REAL_DRIVES lists the mapped fixture images as LETTER:FS[:SERIAL:LABEL],...
 std::vector<TExpectedDrive> ExpectedDrives() {
   std::vector<TExpectedDrive> List;
-  std::string Spec = Environment("QUENRITH_REAL_DRIVES");
+  const std::string Mapped = Environment("QUENRITH_REAL_DRIVES");
   size_t Start = 0;
-  while (Start < Spec.size()) {
-    size_t End = Spec.find(',', Start);
-    if (End == std::string::npos) End = Spec.size();
+  while (Start < Mapped.size()) {
+    size_t End = Mapped.find(',', Start);
+    if (End == std::string::npos) End = Mapped.size();
     std::vector<std::string> Parts;
-    std::string Item = Spec.substr(Start, End - Start);
+    std::string Item = Mapped.substr(Start, End - Start);
     for (size_t p = 0; p <= Item.size();) {
       const size_t q = std::min(Item.find(':', p), Item.size());
       Parts.push_back(Item.substr(p, q - p));
@@ -299,10 +299,10 @@ TEST(RealDrives, FixtureImagesGetTheKindOfTheirFileSystem) {
 
 // QUENRITH_VANISHING=LETTER:FOLDER names a folder drive whose root the test takes away.
 TEST(RealDrives, ADriveWhoseRootVanishedIsNotReady) {
-  const std::string Spec = Environment("QUENRITH_VANISHING");
-  if (Spec.size() < 3) GTEST_SKIP() << "QUENRITH_VANISHING is not set";
-  const char Letter = Spec[0];
-  const std::string Folder = Spec.substr(2);
+  const std::string Vanishing = Environment("QUENRITH_VANISHING");
+  if (Vanishing.size() < 3) GTEST_SKIP() << "QUENRITH_VANISHING is not set";
+  const char Letter = Vanishing[0];
+  const std::string Folder = Vanishing.substr(2);
   EnumerateDrives();
   ASSERT_TRUE(DriveEntry(Letter)->Present);
   ASSERT_TRUE(RemoveDirectoryA(Folder.c_str())) << Folder;
