@@ -71,6 +71,13 @@ class TEngineHost {
   virtual void ProcessProgressMessages() {}
   virtual void SetProgressPercent(int /*Percent*/) {}
   virtual void HideProgress() {}
+
+  // The wait dialog of a volume scan, made for Engine so that Escape sets its Cancelled: two
+  // lines of text, the second changed as the scan goes on (held back when it changes fast).
+  // ProcessProgressMessages and SetProgressPercent serve it while it is shown.
+  virtual void BeginScanDialog(TFileSystem& /*Engine*/, const std::string& /*Line1*/, const std::string& /*Line2*/) {}
+  virtual void SetScanLine(const std::string& /*Line2*/) {}
+  virtual void EndScanDialog() {}
 };
 
 TEngineHost& EngineHost();

@@ -26,7 +26,6 @@ HICON LargeFolderIcon = nullptr;
 std::string HelpFile;
 std::string DefaultHelpFile;
 std::string RescanEntryName;
-std::string LastPath;
 bool ListingBlocked = false;
 bool TextSearchBlocked = false;
 bool SameDiskWarning = false;

@@ -25,7 +25,6 @@ extern HICON LargeFolderIcon;
 extern std::string HelpFile;
 extern std::string DefaultHelpFile;
 extern std::string RescanEntryName;
-extern std::string LastPath;
 extern bool ListingBlocked;
 extern bool TextSearchBlocked;
 extern bool SameDiskWarning;

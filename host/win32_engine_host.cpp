@@ -175,6 +175,23 @@ class TWin32EngineHost : public TEngineHost {
     if (WaitDialog != nullptr) WaitDialog->Hide();
   }
 
+  void BeginScanDialog(TFileSystem& Engine, const std::string& Line1, const std::string& Line2) override {
+    TWaitDialog& Wait = CreateWaitDialog(&Engine);
+    Wait.Line1Label->SetTextNow(Line1);
+    Wait.Line2Label->SetTextNow(Line2);
+    Wait.ShowProgress();
+    Wait.StatusLabel->HideLabel();
+    Wait.SetPercent(0);
+    Wait.Show();
+    Wait.ProcessMessages();
+  }
+
+  void SetScanLine(const std::string& Line2) override {
+    if (WaitDialog != nullptr) WaitDialog->Line2Label->SetText(Line2);
+  }
+
+  void EndScanDialog() override { FreeWaitDialog(); }
+
  private:
   // Questions during a recovery belong to the progress dialog, which is on top.
   static HWND ProgressOwner() {

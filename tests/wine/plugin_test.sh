@@ -46,10 +46,11 @@ for name in Quenrith.wfx Quenrith.wfx64; do
     for d in Q R S T; do expect_line "$out" "00000010 0 - $d:" "$name: root lists $d:"; done
     expect_line "$out" "00000010 0 - C:" "$name: the prefix's own fixed drive"
 
-    # FAT drives are read; the NTFS engine does not read its volume yet.
-    out=$(host_run "$plugin" ls '\Q:' -- ls '\S:\DOCS')
+    # FAT and NTFS drives are read: the NTFS root lists its folders and ends with the rescan entry.
+    out=$(host_run "$plugin" ls '\Q:' -- ls '\S:')
     expect_line "$out" "00000010 0 - DOCS" "$name: inside a FAT drive"
-    expect_line "$out" "not found" "$name: inside the NTFS drive"
+    expect_line "$out" "00000030 0 - Docs" "$name: inside the NTFS drive"
+    expect_line "$out" "00000000 0 1601-01-01 00:00:00  :: Rescan this disk ::" "$name: the NTFS rescan entry"
 
     # A drive whose root went away after start-up: the warning names its letter.
     cat > "$work/answer" <<'SCRIPT'

@@ -21,5 +21,7 @@ for b in win32 win64; do
   tests/wine/fat_recovery_test.sh "build/$b" "$fixtures" "$outfolder" || status=1
   echo "--- FAT32 with cleared upper halves ($b)"
   tests/wine/fat32hi_test.sh "build/$b" "$fixtures" "$outfolder" || status=1
+  echo "--- NTFS recovery ($b)"
+  tests/wine/ntfs_test.sh "build/$b" "$fixtures" "$outfolder" || status=1
 done
 exit $status

@@ -1,0 +1,381 @@
+// The NTFS scan: every MFT record is read once; erased files and folders, and the existing folders
+// they may lie in, become entries, which are then linked into one tree.
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+#include "../disk/dos_time.h"
+#include "../engine/engine_host.h"
+#include "../engine/scan_limits.h"
+#include "ntfs.h"
+#include "ntfs_layout.h"
+
+namespace {
+
+constexpr int TextScanning = 300;
+constexpr int TextFilesFound = 301;
+constexpr int TextBrokenLinks = 350;
+constexpr int TextOrphanFolder = 351;
+constexpr int TextRescan = 354;
+constexpr int TextError = 402;
+constexpr int TextDriveMap = 507;
+
+constexpr uint32_t RootRecord = 5;
+constexpr uint32_t FirstUserRecord = 17;
+constexpr uint32_t BatchRecords = 50;
+constexpr uint8_t DamageErasedFolder = 201;
+constexpr uint8_t DamageFolder = 202;
+constexpr uint8_t DamageOwnFolder = 204;
+
+// FILETIME (100 ns since 1601-01-01) to the DOS forms, as the time is written (no zone shift).
+void FileTimeToDos(uint64_t FileTime, uint16_t& Date, uint16_t& Time) {
+  const int64_t Seconds = static_cast<int64_t>(FileTime / 10000000);
+  int64_t Days = Seconds / 86400;
+  const int64_t Rest = Seconds % 86400;
+  // Days since 1601-01-01 to a civil date (1601 starts a 400-year cycle).
+  int64_t Year = 1601 + 400 * (Days / 146097);
+  Days %= 146097;
+  auto Leap = [](int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; };
+  while (Days >= (Leap(Year) ? 366 : 365)) Days -= Leap(Year) ? 366 : 365, ++Year;
+  static const int MonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  int Month = 0;
+  while (Month < 11) {
+    const int n = MonthDays[Month] + (Month == 1 && Leap(Year) ? 1 : 0);
+    if (Days < n) break;
+    Days -= n;
+    ++Month;
+  }
+  if (Year < 1980 || Year > 2107) {
+    Date = 0;
+    Time = 0;
+    return;
+  }
+  Date = EncodeDosDate(static_cast<int>(Year), Month + 1, static_cast<int>(Days) + 1);
+  Time = EncodeDosTime(static_cast<int>(Rest / 3600), static_cast<int>(Rest / 60 % 60), static_cast<int>(Rest % 60));
+}
+
+std::string Format(const std::string& Pattern, const std::string& Value) {
+  const size_t At = Pattern.find("%s");
+  return At == std::string::npos ? Pattern : Pattern.substr(0, At) + Value + Pattern.substr(At + 2);
+}
+
+std::string FilesFoundLine(char Drive, int32_t Count) {
+  std::string Line = EngineHost().Text(TextFilesFound);
+  const size_t c = Line.find("%c");
+  if (c != std::string::npos) Line.replace(c, 2, std::string(1, Drive));
+  const size_t d = Line.find("%d");
+  if (d != std::string::npos) Line.replace(d, 2, std::to_string(Count));
+  return Line;
+}
+
+// Bits set in the bitmap from Index on, Count of them, never past its end.
+uint64_t CountBits(const TBitsMap& Map, uint64_t Index, uint64_t Count) {
+  if (Index >= Map.BitCount) return 0;
+  Count = std::min<uint64_t>(Count, Map.BitCount - Index);
+  uint64_t Used = 0;
+  const uint8_t* Bytes = Map.Data();
+  while (Count > 0 && Index % 8 != 0) Used += Map.GetBit(static_cast<uint32_t>(Index++)), --Count;
+  while (Count >= 8) Used += static_cast<uint64_t>(__builtin_popcount(Bytes[Index / 8])), Index += 8, Count -= 8;
+  while (Count > 0) Used += Map.GetBit(static_cast<uint32_t>(Index++)), --Count;
+  return Used;
+}
+
+}  // namespace
+
+int TNTFS::ScanPercent(uint64_t Index, uint32_t RecordCount) {
+  // An MFT of less than one record is as good as read.
+  if (RecordCount == 0 || Index >= RecordCount) return 100;
+  const uint64_t Scaled = Index * 100, Whole = Scaled / RecordCount, Rest = Scaled % RecordCount;
+  uint64_t Percent = Whole;
+  if (2 * Rest > RecordCount || (2 * Rest == RecordCount && Whole % 2 == 1)) ++Percent;
+  return static_cast<int>(std::min<uint64_t>(Percent, 100));
+}
+
+bool TNTFS::ScanPath(const std::string& Path) {
+  if (Scanned && !LastPath.empty() && Path != "---") return true;
+  if (!OpenVolume()) return Scanned;
+  EngineHost().BeginScanDialog(*this, EngineHost().Text(TextScanning), FilesFoundLine(DriveLetter, 0));
+  SetCancelled(false);
+  Entries.ClearAndDispose();
+  FileCount = 0;
+  Root.FirstChild = nullptr;
+  Current = nullptr;
+  Scanned = ScanVolume();
+  EngineHost().EndScanDialog();
+  CloseVolume();
+  return Scanned;
+}
+
+bool TNTFS::ScanVolume() {
+  EngineHost().SetProgressPercent(0);
+  EngineHost().ProcessProgressMessages();
+  MftRuns.clear();
+  VolumeBitmap.reset();
+  if (!ReadSystemRecord(6) || VolumeBitmap == nullptr) {
+    EngineHost().Message(EngineHost().Text(TextError), EngineHost().Text(TextDriveMap));
+    return false;
+  }
+  if (!ReadSystemRecord(0)) return false;
+  ScanMft();
+  BuildTree();
+  AddRescanEntries();
+  return true;
+}
+
+void TNTFS::ScanMft() {
+  Pending.clear();
+  PendingParents.clear();
+  std::vector<uint8_t> Batch(static_cast<size_t>(BatchRecords) * BytesPerRecord);
+  uint64_t i = 0;
+  for (const TMftRun& Run : MftRuns) {
+    uint64_t Left = Run.Records * SectorsPerRecord;
+    uint64_t Sector = Run.Sector;
+    while (Left > 0) {
+      const uint64_t c = std::min<uint64_t>(static_cast<uint64_t>(BatchRecords) * SectorsPerRecord, Left);
+      const uint64_t k = c / SectorsPerRecord;
+      std::fill(Batch.begin(), Batch.end(), 0);
+      if (ReadSectors(Sector, static_cast<uint32_t>(c), Batch.data())) {
+        for (uint64_t j = 0; j < k; ++j) {
+          EngineHost().SetProgressPercent(ScanPercent(i, MftRecordCount));
+          if (i % 20 == 0) {
+            EngineHost().ProcessProgressMessages();
+            if (Cancelled) return;
+          }
+          // Record numbers are 32 bits wide in the entries: the scan stops where they end.
+          if (i > UINT32_MAX) return;
+          if (i >= FirstUserRecord) AddScannedRecord(static_cast<uint32_t>(i), Batch.data() + j * BytesPerRecord);
+          ++i;
+        }
+      } else {
+        i += k;
+      }
+      Sector += c;
+      Left -= c;
+      if (k == 0) break;
+    }
+  }
+}
+
+void TNTFS::AddScannedRecord(uint32_t Index, uint8_t* Record) {
+  auto Entry = std::make_unique<TFileRec>();
+  Entry->Location = Index;
+  uint32_t ParentRecord = 0;
+  if (!ParseScanRecord(Record, *Entry, ParentRecord) || Entry->Name.empty()) return;
+  const bool IsFile = !Entry->IsFolder();
+  Pending.push_back(std::move(Entry));
+  PendingParents.push_back(ParentRecord);
+  if (IsFile) {
+    ++FileCount;
+    EngineHost().SetScanLine(FilesFoundLine(DriveLetter, FileCount));
+  }
+}
+
+void TNTFS::CountUsedClusters(const TRunList& Runs, uint64_t& Total, uint64_t& Used) const {
+  Total = 0;
+  Used = 0;
+  for (const TRun& r : Runs.Runs) {
+    // Clusters at or past the volume's end are none of the file's that can be judged.
+    if (r.Sparse || r.Inside() == 0) continue;
+    Total += r.Inside();
+    if (VolumeBitmap != nullptr) Used += CountBits(*VolumeBitmap, r.Lcn, r.Inside());
+  }
+}
+
+bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRecord) {
+  TRecordHeader Header;
+  if (!ParseRecordHeader(Record, BytesPerRecord, Header)) return false;
+  const bool Folder = Header.IsDirectory();
+  Entry.Attributes = Folder ? AttrFolder : 0;
+  Entry.Erased = (!Header.InUse() || Entry.Location >= MftRecordCount) ? 1 : 0;
+  // Existing files are not listed; existing folders hold the erased items below them.
+  if (!Folder && !Entry.Erased) return false;
+  Entry.Sequence = Header.SequenceNumber;
+  if (Entry.Erased && Entry.Location < MftRecordCount) {
+    // Deleting a file raises its record's sequence number; its references carry the old one.
+    Entry.Sequence = static_cast<uint16_t>(Entry.Sequence - 1);
+    if (Entry.Sequence == 0) Entry.Sequence = 0xFFFF;
+  }
+  bool DataSeen = false;
+  const bool Walked = WalkRecord(Record, [&](const TAttribute& a) {
+    switch (a.Type) {
+      case NtfsType::StandardInformation: {
+        TStandardInfoValue Info;
+        if (a.NonResident || !ParseStandardInfo(a.Value, Info)) break;
+        FileTimeToDos(Info.CreationTime, Entry.CreateDate, Entry.CreateTime);
+        FileTimeToDos(Info.ModificationTime, Entry.WriteDate, Entry.WriteTime);
+        FileTimeToDos(Info.AccessTime, Entry.AccessDate, Entry.AccessTime);
+        Entry.Attributes |= static_cast<uint8_t>(Info.FileAttributes & 0xFF);
+        if (Info.FileAttributes & 0x0800) Entry.Attributes |= AttrCompressed;
+        if (Info.FileAttributes & 0x4000) Entry.Attributes |= AttrEngineMark;
+        break;
+      }
+      case NtfsType::AttributeList:
+        if (!Folder) Entry.SizeText = "0";
+        break;
+      case NtfsType::FileName: {
+        TFileNameValue Name;
+        if (a.NonResident || !ParseFileName(a.Value, Name) || Name.Namespace == NtfsFileName::NamespaceDos) break;
+        Entry.Name = EngineHost().WideToAnsi(Name.Name.data(), Name.Name.size());
+        Entry.UpperName = EngineHost().UpperCase(Entry.Name);
+        ParentRecord = static_cast<uint32_t>(Name.ParentReference);
+        Entry.ParentSequence = static_cast<uint16_t>(Name.ParentReference >> NtfsReference::SequenceShift);
+        break;
+      }
+      case NtfsType::Data:
+        // Named streams are not the file's contents.
+        if (a.Named() || DataSeen) break;
+        DataSeen = true;
+        if (a.NonResident) {
+          Entry.Size = static_cast<uint32_t>(a.DataSize);
+          Entry.SizeText = std::to_string(static_cast<int32_t>(Entry.Size));
+          uint64_t Total = 0, Used = 0;
+          CountUsedClusters(DecodeRunList(a.RunList.Bytes(), a.RunList.Length(), VolumeClusters), Total, Used);
+          Entry.Damage = (Total == 0 || Used == 0) ? 0 : static_cast<uint8_t>(std::max<uint64_t>(1, Used * 100 / Total));
+        } else {
+          Entry.Size = static_cast<uint32_t>(a.Value.Length());
+          Entry.SizeText = std::to_string(Entry.Size);
+          Entry.Damage = 0;
+        }
+        return false;
+      case NtfsType::IndexRoot:
+        if (!a.NonResident) Entry.Size = a.Value.U32(0x14) - 16;
+        break;
+      case NtfsType::IndexAllocation:
+        if (a.NonResident) Entry.Size = static_cast<uint32_t>(a.DataSize);
+        break;
+      default:
+        break;
+    }
+    return true;
+  });
+  if (Walked && Folder) Entry.Damage = Entry.Erased ? DamageErasedFolder : DamageFolder;
+  if (Folder) Entry.SizeText.clear();
+  return Walked;
+}
+
+void TNTFS::BuildTree() {
+  const size_t N = Pending.size();
+  auto Key = [](uint32_t Location, uint16_t Sequence) { return (static_cast<uint64_t>(Location) << 16) | Sequence; };
+  // Folders by record and sequence number, in the order they were scanned.
+  std::unordered_map<uint64_t, std::vector<size_t>> Folders;
+  for (size_t i = 0; i < N; ++i)
+    if (Pending[i]->IsFolder()) Folders[Key(Pending[i]->Location, Pending[i]->Sequence)].push_back(i);
+  const size_t None = SIZE_MAX;
+  std::vector<size_t> ParentOf(N, None);
+  for (size_t i = 0; i < N; ++i) {
+    if (PendingParents[i] == RootRecord) continue;
+    auto Found = Folders.find(Key(PendingParents[i], Pending[i]->ParentSequence));
+    if (Found == Folders.end()) continue;
+    for (size_t f : Found->second)
+      if (Pending[i]->Location < MftRecordCount || Pending[f]->Location > MftRecordCount) {
+        ParentOf[i] = f;
+        break;
+      }
+  }
+  // Parent references that lead round in a circle: the last entry of the circle, which would
+  // close it, is filed as an orphan instead.
+  std::vector<uint8_t> State(N, 0);  // 0 not seen, 1 on the current path, 2 done
+  std::vector<size_t> Path;
+  std::vector<bool> InCircle(N, false);
+  for (size_t Start = 0; Start < N; ++Start) {
+    Path.clear();
+    size_t e = Start;
+    while (e != None && State[e] == 0) {
+      State[e] = 1;
+      Path.push_back(e);
+      e = ParentOf[e];
+    }
+    if (e != None && State[e] == 1) {
+      const size_t Last = *std::max_element(std::find(Path.begin(), Path.end(), e), Path.end());
+      ParentOf[Last] = None;
+      InCircle[Last] = true;
+    }
+    for (size_t p : Path) State[p] = 2;
+  }
+
+  auto BrokenLinks = std::make_unique<TFileRec>();
+  BrokenLinks->Name = EngineHost().Text(TextBrokenLinks);
+  BrokenLinks->UpperName = EngineHost().UpperCase(BrokenLinks->Name);
+  BrokenLinks->Attributes = AttrFolder;
+  BrokenLinks->Erased = 1;
+  BrokenLinks->Location = NoLocation;
+  BrokenLinks->Damage = DamageOwnFolder;
+  BrokenLinks->Parent = &Root;
+  std::unordered_map<uint32_t, TFileRec*> Orphans;              // by missing parent record
+  std::unordered_map<uint64_t, std::vector<TFileRec*>> OrphanKeys;  // by record and sequence
+
+  auto Link = [&](TFileRec* Parent, std::unique_ptr<TFileRec> Child) {
+    Child->Parent = Parent;
+    Entries.MakeUniqueName(Child.get());
+    Entries.AddChild(Child.release());
+  };
+  auto OrphanFolder = [&](uint32_t Missing, uint16_t Sequence) {
+    auto Found = Orphans.find(Missing);
+    if (Found != Orphans.end()) return Found->second;
+    auto* O = new TFileRec;
+    char Number[16];
+    snprintf(Number, sizeof(Number), "%08u", Missing);
+    O->Name = Format(EngineHost().Text(TextOrphanFolder), Number);
+    O->UpperName = EngineHost().UpperCase(O->Name);
+    O->Attributes = AttrFolder;
+    O->Erased = 1;
+    O->Location = Missing;
+    O->Damage = DamageOwnFolder;
+    O->Sequence = Sequence;
+    O->Parent = BrokenLinks.get();
+    Entries.AddChild(O);
+    Orphans[Missing] = O;
+    OrphanKeys[Key(Missing, Sequence)].push_back(O);
+    return O;
+  };
+
+  std::vector<TFileRec*> Made(N, nullptr);
+  for (size_t i = 0; i < N; ++i) Made[i] = Pending[i].get();
+  for (size_t i = 0; i < N; ++i) {
+    TFileRec* E = Made[i];
+    const uint32_t P = PendingParents[i];
+    if (P == RootRecord) {
+      Link(&Root, std::move(Pending[i]));
+    } else if (ParentOf[i] != None) {
+      Link(Made[ParentOf[i]], std::move(Pending[i]));
+    } else if (InCircle[i]) {
+      Link(OrphanFolder(P, E->Sequence), std::move(Pending[i]));
+    } else {
+      // No scanned folder fits; an orphan folder made earlier may (it counts as a folder too).
+      TFileRec* F = nullptr;
+      auto Found = OrphanKeys.find(Key(P, E->ParentSequence));
+      if (Found != OrphanKeys.end())
+        for (TFileRec* o : Found->second)
+          if (E->Location < MftRecordCount || o->Location > MftRecordCount) {
+            F = o;
+            break;
+          }
+      Link(F != nullptr ? F : OrphanFolder(P, E->Sequence), std::move(Pending[i]));
+    }
+  }
+  Pending.clear();
+  PendingParents.clear();
+  if (BrokenLinks->FirstChild != nullptr) {
+    Entries.MakeUniqueName(BrokenLinks.get());
+    Entries.AddChild(BrokenLinks.release());
+  }
+}
+
+void TNTFS::AddRescanEntries() {
+  const std::string Name = " :: " + EngineHost().Text(TextRescan) + " ::";
+  const std::string UpperName = EngineHost().UpperCase(Name);
+  auto Add = [&](TFileRec* Folder) {
+    auto* r = new TFileRec;
+    r->Name = Name;
+    r->UpperName = UpperName;
+    r->Erased = 1;
+    r->Location = NoLocation;
+    r->Damage = DamageUnknown;
+    r->Parent = Folder;
+    Entries.AddChild(r);
+  };
+  Add(&Root);
+  const int32_t Count = Entries.Count();
+  for (int32_t i = 0; i < Count; ++i)
+    if (Entries.Get(i)->IsFolder()) Add(Entries.Get(i));
+}

@@ -1,0 +1,431 @@
+// The NTFS engine on the fixture image made by mkntfs and ntfs-3g: the tree of one scan against
+// the image's description, every intact erased file recovered through the writer byte for byte,
+// and images patched by hand: parent references in a circle, an MFT of less than one record,
+// an MFT and a $Bitmap that claim far more than the volume holds, Escape during the scan.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "engine/scan_limits.h"
+#include "memory_volume.h"
+#include "ntfs/attributes.h"
+#include "ntfs/fixups.h"
+#include "ntfs/ntfs.h"
+#include "ntfs/ntfs_layout.h"
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+std::string Sha256(const TBytes& Data) {
+  static const uint32_t K[64] = {
+      0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+      0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+      0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+      0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+      0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+      0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+      0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+      0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+  uint32_t H[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  TBytes m = Data;
+  const uint64_t Bits = static_cast<uint64_t>(Data.size()) * 8;
+  m.push_back(0x80);
+  while (m.size() % 64 != 56) m.push_back(0);
+  for (int i = 7; i >= 0; --i) m.push_back(static_cast<uint8_t>(Bits >> (8 * i)));
+  auto Rot = [](uint32_t x, int n) { return (x >> n) | (x << (32 - n)); };
+  for (size_t b = 0; b < m.size(); b += 64) {
+    uint32_t w[64];
+    for (int i = 0; i < 16; ++i)
+      w[i] = uint32_t{m[b + 4 * i]} << 24 | uint32_t{m[b + 4 * i + 1]} << 16 | uint32_t{m[b + 4 * i + 2]} << 8 | m[b + 4 * i + 3];
+    for (int i = 16; i < 64; ++i) {
+      const uint32_t s0 = Rot(w[i - 15], 7) ^ Rot(w[i - 15], 18) ^ (w[i - 15] >> 3);
+      const uint32_t s1 = Rot(w[i - 2], 17) ^ Rot(w[i - 2], 19) ^ (w[i - 2] >> 10);
+      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    uint32_t a = H[0], bb = H[1], c = H[2], d = H[3], e = H[4], f = H[5], g = H[6], h = H[7];
+    for (int i = 0; i < 64; ++i) {
+      const uint32_t t1 = h + (Rot(e, 6) ^ Rot(e, 11) ^ Rot(e, 25)) + ((e & f) ^ (~e & g)) + K[i] + w[i];
+      const uint32_t t2 = (Rot(a, 2) ^ Rot(a, 13) ^ Rot(a, 22)) + ((a & bb) ^ (a & c) ^ (bb & c));
+      h = g, g = f, f = e, e = d + t1, d = c, c = bb, bb = a, a = t1 + t2;
+    }
+    H[0] += a, H[1] += bb, H[2] += c, H[3] += d, H[4] += e, H[5] += f, H[6] += g, H[7] += h;
+  }
+  char Hex[65];
+  for (int i = 0; i < 8; ++i) snprintf(Hex + 8 * i, 9, "%08x", H[i]);
+  return Hex;
+}
+
+struct TDescribed {
+  std::string Kind, Path;
+  uint32_t Size = 0;
+  std::string Sha;
+  bool Intact = false;
+  uint32_t Location = 0;
+  std::string Layout;
+};
+
+std::vector<TDescribed> ReadDescription(const std::string& Path) {
+  std::vector<TDescribed> Out;
+  std::ifstream In(Path);
+  std::string Line;
+  while (std::getline(In, Line)) {
+    if (Line.empty() || Line[0] == '#') continue;
+    std::vector<std::string> f;
+    std::stringstream s(Line);
+    std::string Field;
+    while (std::getline(s, Field, '\t')) f.push_back(Field);
+    if (f.size() < 4) continue;
+    TDescribed d;
+    d.Kind = f[0];
+    d.Path = f[1];
+    d.Size = static_cast<uint32_t>(std::stoul(f[2]));
+    d.Sha = f[3];
+    if (f.size() >= 7) {
+      d.Intact = f[4] == "yes";
+      d.Location = static_cast<uint32_t>(std::stoul(f[5]));
+      d.Layout = f[6];
+    }
+    Out.push_back(d);
+  }
+  return Out;
+}
+
+// Captures the writer's files and the scan's progress; Escape can be pressed at a given pump.
+class TNtfsHost : public TRecordingHost {
+ public:
+  std::map<std::string, TBytes> Files;
+  std::vector<int> ScanPercents;
+  int Pumps = 0;
+  int EscapeAtPump = -1;
+  TFileSystem* Engine = nullptr;
+  bool DialogShown = false;
+
+  class TTarget : public TTargetFile {
+   public:
+    explicit TTarget(TBytes& AData) : Data(AData) { Data.clear(); }
+    bool Write(const void* p, size_t n) override {
+      Data.insert(Data.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+      return true;
+    }
+    uint64_t Written() const override { return Data.size(); }
+    TBytes& Data;
+  };
+  std::unique_ptr<TTargetFile> CreateTarget(const std::string& Path) override {
+    return std::make_unique<TTarget>(Files[Path]);
+  }
+  void DeleteTarget(const std::string& Path) override { Files.erase(Path); }
+  bool HostProgress(int) override { return false; }
+  void BeginScanDialog(TFileSystem& AEngine, const std::string&, const std::string&) override {
+    Engine = &AEngine;
+    DialogShown = true;
+  }
+  void EndScanDialog() override { DialogShown = false; }
+  std::string Text(int Id) override {
+    switch (Id) {
+      case 350: return "## Broken Links";
+      case 351: return "#%s - Orphan";
+      case 354: return "Rescan this disk";
+      default: return TRecordingHost::Text(Id);
+    }
+  }
+  void SetProgressPercent(int Percent) override {
+    if (DialogShown) ScanPercents.push_back(Percent);
+  }
+  void ProcessProgressMessages() override {
+    if (DialogShown && ++Pumps == EscapeAtPump) Engine->SetCancelled(true);
+  }
+};
+
+TFileRec* Child(TFileRec* Folder, const std::string& Name) {
+  for (TFileRec* c = Folder->FirstChild; c != nullptr; c = c->NextSibling)
+    if (c->Name == Name) return c;
+  return nullptr;
+}
+
+// Every entry under Folder, each reached once; false when the walk meets an entry again.
+bool Walk(TFileRec* Folder, std::set<TFileRec*>& Seen, const std::function<void(TFileRec*)>& Visit) {
+  for (TFileRec* c = Folder->FirstChild; c != nullptr; c = c->NextSibling) {
+    if (!Seen.insert(c).second) return false;
+    if (c->Parent != Folder) return false;
+    Visit(c);
+    if (c->IsFolder() && !Walk(c, Seen, Visit)) return false;
+  }
+  return true;
+}
+
+std::string FullPath(const TFileRec* e) {
+  std::string p;
+  for (; e != nullptr && e->Parent != nullptr; e = e->Parent) p = "\\" + e->Name + p;
+  return p;
+}
+
+class NtfsEngineTest : public testing::Test {
+ protected:
+  TVolumeSlot Slot;
+  TNtfsHost Host;
+  TBytes Image;
+  void SetUp() override {
+    if (FixturesFolder().empty()) GTEST_SKIP() << "QUENRITH_FIXTURES is not set";
+    Image = ReadFile(FixturesFolder() + "ntfs.img");
+    ASSERT_FALSE(Image.empty());
+    SetEngineHost(&Host);
+  }
+  void TearDown() override { SetEngineHost(nullptr); }
+  std::unique_ptr<TNTFS> Engine() {
+    TVolumeSlot::Next() = Image;
+    auto e = std::make_unique<TNTFS>(19);
+    EXPECT_TRUE(e->Valid);
+    return e;
+  }
+  std::unique_ptr<TNTFS> Scanned() {
+    auto e = Engine();
+    EXPECT_TRUE(e->ScanPath("S:\\"));
+    return e;
+  }
+  // Byte offset in the image of the value of the first attribute of Type in MFT record Index,
+  // or of the attribute itself for a non-resident one.
+  size_t AttributeAt(TNTFS& e, uint32_t Index, uint32_t Type, bool& NonResident) {
+    const size_t Start = static_cast<size_t>(e.MftSector + Index * e.SectorsPerRecord) * 512;
+    TBytes Record(Image.begin() + Start, Image.begin() + Start + e.BytesPerRecord);
+    EXPECT_TRUE(ApplyFixups(Record.data(), Record.size(), 512));
+    TAttribute Found;
+    EXPECT_TRUE(FindAttribute(Record.data(), Record.size(), Type, Found));
+    NonResident = Found.NonResident;
+    return Start + (NonResident ? Found.Offset : static_cast<size_t>(Found.Value.Bytes() - Record.data()));
+  }
+  void Put64(size_t At, uint64_t v) {
+    for (int i = 0; i < 8; ++i) Image[At + i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+  uint16_t Sequence(TNTFS& e, uint32_t Index) {
+    const size_t Start = static_cast<size_t>(e.MftSector + Index * e.SectorsPerRecord) * 512;
+    return static_cast<uint16_t>(Image[Start + 0x10] | (Image[Start + 0x11] << 8));
+  }
+};
+
+}  // namespace
+
+TEST_F(NtfsEngineTest, TreeHoldsEveryErasedItemAndRecoveryMatchesItsHash) {
+  auto e = Scanned();
+  const auto Described = ReadDescription(FixturesFolder() + "ntfs.erased");
+  ASSERT_GE(Described.size(), 10u);
+  std::set<std::string> Layouts;
+  for (const TDescribed& d : Described) {
+    SCOPED_TRACE(d.Path);
+    // The folders along the path, then the entry of that record (same names are made unique).
+    TFileRec* Folder = &e->Root;
+    const std::string Inner = d.Path.substr(1);
+    size_t From = 0;
+    for (size_t Slash; (Slash = Inner.find('\\', From)) != std::string::npos; From = Slash + 1) {
+      Folder = Child(Folder, Inner.substr(From, Slash - From));
+      ASSERT_NE(Folder, nullptr);
+      ASSERT_TRUE(Folder->IsFolder());
+    }
+    const std::string Name = Inner.substr(From);
+    TFileRec* Found = nullptr;
+    for (TFileRec* c = Folder->FirstChild; c != nullptr; c = c->NextSibling)
+      if (c->Location == d.Location && c->Name.compare(0, Name.find('.'), Name.substr(0, Name.find('.'))) == 0) Found = c;
+    ASSERT_NE(Found, nullptr);
+    EXPECT_EQ(Found->Erased, 1);
+    EXPECT_EQ(Found->IsFolder(), d.Kind == "folder");
+    if (d.Kind == "folder") {
+      EXPECT_EQ(Found->Damage, 201);
+      continue;
+    }
+    EXPECT_EQ(Found->Size, d.Size);
+    EXPECT_EQ(Found->SizeText, std::to_string(d.Size));
+    if (!d.Intact) continue;
+    Layouts.insert(d.Layout);
+    const std::string Target = "D:\\OUT\\" + Found->Name;
+    Host.Files.clear();
+    const bool Written = e->RecoverEntry(*Found, Target, true);
+    EXPECT_EQ(e->Outcome, TRecoveryOutcome::Written);
+    if (d.Size == 0) continue;  // an empty file is not kept
+    ASSERT_TRUE(Written);
+    ASSERT_EQ(Host.Files.count(Target), 1u);
+    EXPECT_EQ(Sha256(Host.Files[Target]), d.Sha);
+  }
+  for (const char* Layout : {"resident", "contiguous", "fragmented", "sparse", "compressed"})
+    EXPECT_EQ(Layouts.count(Layout), 1u) << Layout;
+}
+
+TEST_F(NtfsEngineTest, ExistingFilesAreNotListedAndEveryFolderEndsWithTheRescanEntry) {
+  auto e = Scanned();
+  std::set<std::string> Present;
+  for (const TDescribed& d : ReadDescription(FixturesFolder() + "ntfs.present"))
+    if (d.Kind == "file") Present.insert(d.Path);
+  ASSERT_FALSE(Present.empty());
+  std::set<TFileRec*> Seen;
+  int Folders = 0;
+  auto CheckFolder = [&](TFileRec* f) {
+    ++Folders;
+    TFileRec* Last = f->FirstChild;
+    while (Last != nullptr && Last->NextSibling != nullptr) Last = Last->NextSibling;
+    ASSERT_NE(Last, nullptr) << FullPath(f);
+    EXPECT_EQ(Last->Name, " :: Rescan this disk ::") << FullPath(f);
+    EXPECT_EQ(Last->Damage, 255);
+    for (TFileRec* c = f->FirstChild; c != Last; c = c->NextSibling) EXPECT_NE(c->Damage, 255);
+  };
+  CheckFolder(&e->Root);
+  ASSERT_TRUE(Walk(&e->Root, Seen, [&](TFileRec* c) {
+    EXPECT_EQ(Present.count(FullPath(c)), 0u) << FullPath(c);
+    if (c->IsFolder()) {
+      CheckFolder(c);
+      EXPECT_EQ(c->Damage, c->Erased ? 201 : 202) << FullPath(c);
+    }
+  }));
+  EXPECT_EQ(static_cast<int32_t>(Seen.size()), e->Entries.Count());
+  EXPECT_GE(Folders, 8);
+  // No orphan on this image: no broken-links folder.
+  EXPECT_EQ(Child(&e->Root, "## Broken Links"), nullptr);
+  // A second listing keeps the tree; the rescan token builds it again.
+  LastPath = "S:\\DOCS\\";
+  TFileRec* Docs = Child(&e->Root, "Docs");
+  EXPECT_TRUE(e->ScanPath("S:\\DOCS\\"));
+  EXPECT_EQ(Child(&e->Root, "Docs"), Docs);
+  EXPECT_TRUE(e->ScanPath("---"));
+  LastPath.clear();
+  EXPECT_NE(Child(&e->Root, "Docs"), nullptr);
+  EXPECT_EQ(static_cast<int32_t>(Seen.size()), e->Entries.Count());
+}
+
+// Parent references patched to form a circle: the tree stays a tree, one member of the circle
+// is filed as an orphan, and what lies below the circle is still reached.
+TEST_F(NtfsEngineTest, ParentReferencesInACircleEndAsAnOrphan) {
+  struct TCase {
+    std::string From, To;  // the folder From is given the parent To
+    std::string Below;     // a file below the circle
+  } Cases[] = {{"\\Old stuff", "\\Old stuff", "Inner file.txt"},
+               {"\\Projects", "\\Projects\\2023\\Reports\\Q2", "Draft notes.txt"}};
+  const TBytes Original = Image;
+  for (const TCase& c : Cases) {
+    SCOPED_TRACE(c.From);
+    Image = Original;
+    std::set<uint32_t> Circle;  // the folders from To up to From
+    uint32_t FromRecord = 0, ToRecord = 0;
+    uint16_t ToSequence = 0;
+    {
+      auto e = Scanned();
+      std::set<TFileRec*> Seen;
+      Walk(&e->Root, Seen, [&](TFileRec* r) {
+        if (FullPath(r) == c.From) FromRecord = r->Location;
+        if (FullPath(r) == c.To) {
+          ToRecord = r->Location;
+          ToSequence = r->Sequence;
+          for (TFileRec* u = r; u != &e->Root; u = u->Parent) {
+            Circle.insert(u->Location);
+            if (FullPath(u) == c.From) break;
+          }
+        }
+      });
+      ASSERT_NE(FromRecord, 0u);
+      ASSERT_NE(ToRecord, 0u);
+      bool NonResident = false;
+      const size_t Value = AttributeAt(*e, FromRecord, NtfsType::FileName, NonResident);
+      ASSERT_FALSE(NonResident);
+      Put64(Value, ToRecord | static_cast<uint64_t>(ToSequence) << 48);
+    }
+    auto e = Scanned();
+    std::set<TFileRec*> Seen;
+    bool BelowFound = false;
+    ASSERT_TRUE(Walk(&e->Root, Seen, [&](TFileRec* r) {
+      BelowFound |= r->Name == c.Below && FullPath(r).rfind("\\## Broken Links\\#", 0) == 0;
+    }));
+    EXPECT_TRUE(BelowFound);
+    EXPECT_EQ(static_cast<int32_t>(Seen.size()), e->Entries.Count());
+    for (TFileRec* r = e->Root.FirstChild; r != nullptr; r = r->NextSibling) EXPECT_EQ(Circle.count(r->Location), 0u);
+    TFileRec* Broken = Child(&e->Root, "## Broken Links");
+    ASSERT_NE(Broken, nullptr);
+    EXPECT_EQ(Broken->Damage, 204);
+    // One orphan folder, then the rescan entry; it holds the one member of the circle cut loose.
+    TFileRec* Orphan = Broken->FirstChild;
+    ASSERT_NE(Orphan, nullptr);
+    ASSERT_NE(Orphan->NextSibling, nullptr);
+    EXPECT_EQ(Orphan->NextSibling->Damage, 255);
+    EXPECT_EQ(Orphan->NextSibling->NextSibling, nullptr);
+    ASSERT_NE(Orphan->FirstChild, nullptr);
+    const TFileRec* Cut = Orphan->FirstChild;
+    EXPECT_EQ(Circle.count(Cut->Location), 1u);
+    char Name[32];
+    snprintf(Name, sizeof(Name), "#%08u - Orphan", Orphan->Location);
+    EXPECT_EQ(Orphan->Name, Name);
+    EXPECT_EQ(Orphan->Damage, 204);
+  }
+}
+
+// Record 0 or record 6 claims a data size unlike the volume's: the scan stays bounded, its
+// progress stays between 0 and 100.
+TEST_F(NtfsEngineTest, MftAndBitmapSizesOutOfProportion) {
+  struct TCase {
+    const char* Name;
+    uint32_t Record;
+    uint64_t DataSize;
+  } Cases[] = {{"MFT below one record", 0, 512}, {"MFT of a TiB", 0, uint64_t{1} << 40}, {"bitmap of a TiB", 6, uint64_t{1} << 40}};
+  const TBytes Original = Image;
+  for (const TCase& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    Image = Original;
+    {
+      auto e = Engine();
+      bool NonResident = false;
+      const size_t At = AttributeAt(*e, c.Record, NtfsType::Data, NonResident);
+      ASSERT_TRUE(NonResident);
+      Put64(At + NtfsAttribute::DataSize, c.DataSize);
+    }
+    Host.ScanPercents.clear();
+    auto e = Scanned();
+    ASSERT_TRUE(e->Scanned);
+    ASSERT_NE(e->VolumeBitmap, nullptr);
+    EXPECT_EQ(e->VolumeBitmap->BitCount, e->VolumeClusters);
+    EXPECT_EQ(e->MftRecordCount, c.Record == 0 ? static_cast<uint32_t>(c.DataSize / 1024) : e->MftRecordCount);
+    ASSERT_FALSE(Host.ScanPercents.empty());
+    for (int p : Host.ScanPercents) {
+      EXPECT_GE(p, 0);
+      EXPECT_LE(p, 100);
+    }
+    if (c.DataSize < 1024) {
+      // Every record lies past the MFT's size: all count as erased, with their sequence numbers
+      // as they stand, so the erased ones lose their folders to "## Broken Links".
+      // After the dialog's opening 0.
+      for (size_t k = 1; k < Host.ScanPercents.size(); ++k) EXPECT_EQ(Host.ScanPercents[k], 100);
+      std::set<TFileRec*> Seen;
+      bool ReadmeListed = false;
+      ASSERT_TRUE(Walk(&e->Root, Seen, [&](TFileRec* r) { ReadmeListed |= r->Name == "README.TXT" && r->Erased; }));
+      EXPECT_TRUE(ReadmeListed);
+      EXPECT_NE(Child(&e->Root, "## Broken Links"), nullptr);
+      continue;
+    }
+    // The erased files are still found where they were.
+    ASSERT_NE(Child(&e->Root, "Old stuff"), nullptr);
+    EXPECT_NE(Child(Child(&e->Root, "Old stuff"), "Tiny.txt"), nullptr);
+  }
+}
+
+TEST_F(NtfsEngineTest, EscapeStopsTheScanWithinTwentyRecordsAndLeavesATree) {
+  Host.EscapeAtPump = 3;  // the scan pumps once before the MFT and then every 20 records
+  auto e = Scanned();
+  EXPECT_TRUE(e->Scanned);
+  const int Records = static_cast<int>(Host.ScanPercents.size()) - 1;
+  EXPECT_LE(Records, 21);
+  EXPECT_GE(Records, 20);
+  ASSERT_NE(e->Root.FirstChild, nullptr);
+  EXPECT_EQ(e->Root.FirstChild->Damage, 255);
+  // The next scan starts afresh and finds everything.
+  Host.EscapeAtPump = -1;
+  EXPECT_TRUE(e->ScanPath("---"));
+  EXPECT_NE(Child(&e->Root, "Old stuff"), nullptr);
+}
+
+TEST(NtfsScanPercent, RoundsHalvesToEvenAndStaysWithinAHundred) {
+  struct {
+    uint64_t Index;
+    uint32_t Count;
+    int Percent;
+  } Cases[] = {{0, 0, 100}, {5, 0, 100}, {1, 200, 0}, {3, 200, 2}, {5, 200, 2}, {7, 200, 4}, {199, 200, 100}, {300, 200, 100}, {1, 3, 33}, {2, 3, 67}};
+  for (const auto& c : Cases) EXPECT_EQ(TNTFS::ScanPercent(c.Index, c.Count), c.Percent) << c.Index << "/" << c.Count;
+}

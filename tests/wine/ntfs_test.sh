@@ -1,0 +1,35 @@
+#!/bin/bash
+# The host's copy command on the NTFS fixture drive under Wine (S:): every intact erased file
+# comes back byte for byte with the entry's write time, under the name the listing gives it.
+#   tests/wine/ntfs_test.sh BUILD_DIR FIXTURES OUT_FOLDER   (OUT_FOLDER is drive W:)
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+build=$1 fixtures=$2 out=$3
+suite="NTFS recovery ($(basename "$build"))"
+host_run() { wine "$build/wfxhost.exe" "$build/Quenrith.dll" "$@" 2>/dev/null | tr -d '\r'; }
+
+rm -rf "${out:?}/ntfs"
+log=$(host_run init -- copy '\S:' 'W:\ntfs')
+expect_no_line "$log" "" "ntfs: copy ran"
+while IFS=$'\t' read -r kind path size sha intact location layout flags; do
+    [ "$kind" = file ] || continue
+    local_path="$out/ntfs$(printf '%s' "$path" | tr '\\' /)"
+    dir=$(dirname "$local_path") base=$(basename "$local_path")
+    if [ "$size" -eq 0 ]; then
+        if [ -e "$local_path" ]; then fail "ntfs: empty file $path was written"; else pass; fi
+        continue
+    fi
+    [ "$intact" = yes ] || continue
+    # Two erased files of one name come back as name and name (1).
+    found=no
+    stem=${base%.*} ext=${base##*.}
+    for candidate in "$dir/$base" "$dir/$stem (1).$ext"; do
+        [ -f "$candidate" ] || continue
+        if [ "$(sha256sum < "$candidate" | cut -d' ' -f1)" = "$sha" ]; then found=$candidate; break; fi
+    done
+    if [ "$found" = no ]; then fail "ntfs: $path ($layout) not recovered byte for byte"; continue; fi
+    pass
+    expect_eq "$(TZ=UTC stat -c %y "$found" | cut -c1-19)" "2023-05-17 10:20:30" "ntfs: $path write time"
+done < <(grep -v '^#' "$fixtures/ntfs.erased")
+finish
