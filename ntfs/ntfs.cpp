@@ -16,6 +16,9 @@ constexpr int TextBootRecord = 502;
 
 // At most this many sectors go into one read, whatever the run's length.
 constexpr uint64_t MaxSectorsPerRead = 2048;
+// An attribute list longer than this is not one NTFS writes (entries of at least 26 bytes for
+// every record of a large MFT would not need it): it is not read.
+constexpr uint64_t MaxListBytes = 1u << 20;
 
 }  // namespace
 
@@ -76,7 +79,25 @@ bool TNTFS::ReadSystemRecord(uint8_t Index) {
   if (!ReadSectors(Index * static_cast<uint64_t>(SectorsPerRecord) + MftSector, SectorsPerRecord, Record.data()))
     return false;
   bool DataSeen = false;
-  return WalkRecord(Record.data(), [&](const TAttribute& a) {
+  TRecordHeader Header;
+  ParseRecordHeader(Record.data(), Record.size(), Header);
+  std::vector<uint8_t> List;
+  TRunList ListRuns;
+  uint64_t ListSize = 0;
+  bool ListStored = false;
+  uint64_t MftClusters = 0;  // clusters of the MFT's stream that MftRuns covers from VCN 0
+  bool MftCut = false;       // MftRuns ends before the runs read so far do
+  const bool Walked = WalkRecord(Record.data(), [&](const TAttribute& a) {
+    if (a.Type == NtfsType::AttributeList && Index == 0 && List.empty() && !ListStored) {
+      if (!a.NonResident) {
+        List.assign(a.Value.Bytes(), a.Value.Bytes() + a.Value.Length());
+      } else if (a.DataSize <= MaxListBytes) {
+        ListRuns = DecodeRunList(a.RunList.Bytes(), a.RunList.Length(), VolumeClusters);
+        ListSize = a.DataSize;
+        ListStored = true;
+      }
+      return true;
+    }
     if (a.Type == NtfsType::VolumeInformation && Index == 3 && !a.NonResident) {
       const uint32_t Major = a.Value.U8(NtfsVolumeInfo::MajorVersion), Minor = a.Value.U8(NtfsVolumeInfo::MinorVersion);
       NtfsVersion = Major + 256 * Minor;
@@ -86,12 +107,7 @@ bool TNTFS::ReadSystemRecord(uint8_t Index) {
       if (Index == 0) {
         MftRecordCount = static_cast<uint32_t>(std::min<uint64_t>(a.DataSize / BytesPerRecord, UINT32_MAX));
         MftRuns.clear();
-        for (const TRun& r : Runs.Runs) {
-          // Clusters outside the volume cannot be read: the MFT ends for the scan where they begin.
-          if (r.Sparse || r.Inside() == 0) break;
-          MftRuns.push_back({r.Inside() * SectorsPerCluster / SectorsPerRecord, r.Lcn * SectorsPerCluster});
-          if (r.Outside != 0) break;
-        }
+        MftCut = !AddMftRuns(Runs, MftClusters);
       } else {
         // One bit per cluster of the volume, whatever size the stale or damaged record claims.
         const uint64_t Bits = std::min<uint64_t>(a.DataSize * 8, std::min<uint64_t>(VolumeClusters, UINT32_MAX));
@@ -106,6 +122,56 @@ bool TNTFS::ReadSystemRecord(uint8_t Index) {
     }
     return true;
   });
+  if (!Walked || Index != 0 || MftCut || (List.empty() && !ListStored)) return Walked;
+  if (ListStored && !ReadWholeStream(ListRuns, List, ListSize)) return Walked;
+  FollowMftList(List, Header.SequenceNumber, MftClusters);
+  return Walked;
+}
+
+bool TNTFS::AddMftRuns(const TRunList& Runs, uint64_t& Clusters) {
+  for (const TRun& r : Runs.Runs) {
+    // Clusters outside the volume cannot be read: the MFT ends for the scan where they begin.
+    if (r.Sparse || r.Inside() == 0) return false;
+    MftRuns.push_back({r.Inside() * SectorsPerCluster / SectorsPerRecord, r.Lcn * SectorsPerCluster});
+    Clusters += r.Inside();
+    if (r.Outside != 0) return false;
+  }
+  return Runs.Valid();
+}
+
+void TNTFS::FollowMftList(const std::vector<uint8_t>& List, uint16_t Sequence, uint64_t Clusters) {
+  std::vector<TAttributeListEntry> Entries;
+  // No more entries than the MFT has records; a damaged tail leaves the entries before it.
+  ParseAttributeList(TByteReader(List.data(), List.size()), Entries, std::max<uint32_t>(MftRecordCount, 1));
+  std::vector<TAttributeListEntry> Data;
+  for (const TAttributeListEntry& e : Entries)
+    if (e.Type == NtfsType::Data && e.Name.empty() && e.StartingVcn != 0 && (e.RecordReference & NtfsReference::RecordMask) != 0)
+      Data.push_back(e);
+  std::sort(Data.begin(), Data.end(),
+            [](const TAttributeListEntry& a, const TAttributeListEntry& b) { return a.StartingVcn < b.StartingVcn; });
+  const uint64_t Base = static_cast<uint64_t>(Sequence) << NtfsReference::SequenceShift;
+  std::vector<uint8_t> Record(BytesPerRecord, 0);
+  for (const TAttributeListEntry& e : Data) {
+    // The MFT goes on only where it ends so far, from a record it already covers.
+    if (e.StartingVcn != Clusters) break;
+    uint64_t Covered = 0;
+    for (const TMftRun& r : MftRuns) Covered += r.Records;
+    const uint64_t Number = e.RecordReference & NtfsReference::RecordMask;
+    if (Number >= Covered || Number >= MftRecordCount) break;
+    if (!ReadSectors(RecordSector(static_cast<uint32_t>(Number)), SectorsPerRecord, Record.data())) break;
+    uint64_t Owner = 0;
+    TRunList Runs;
+    bool Seen = false;
+    const bool Walked = WalkExtension(Record.data(), Owner, [&](const TAttribute& a) {
+      if (a.Type != NtfsType::Data || a.Named() || !a.NonResident || a.StartingVcn != Clusters) return true;
+      Runs = DecodeRunList(a.RunList.Bytes(), a.RunList.Length(), VolumeClusters, a.StartingVcn);
+      Seen = true;
+      return false;
+    });
+    // A record that is no longer the MFT's own ends it there.
+    if (!Walked || !Seen || Owner != Base || Runs.Runs.empty()) break;
+    if (!AddMftRuns(Runs, Clusters)) break;
+  }
 }
 
 bool TNTFS::ReadWholeStream(const TRunList& Runs, std::vector<uint8_t>& Buffer, uint64_t Size) {

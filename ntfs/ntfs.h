@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "../engine/file_system.h"
@@ -65,6 +66,13 @@ class TNTFS : public TFileSystem {
   // version from record 3, the MFT's runs from record 0, the volume bitmap from record 6).
   // The volume must be open.
   bool ReadSystemRecord(uint8_t Index);
+  // Appends the stored runs of Runs to MftRuns up to the first that is sparse or leaves the
+  // volume, adding their clusters to Clusters; false when it stops before their end.
+  bool AddMftRuns(const TRunList& Runs, uint64_t& Clusters);
+  // Follows record 0's attribute list (List) to the extension records that go on with the MFT's
+  // $DATA from cluster Clusters of its stream, while they name record 0 with Sequence as their
+  // base; each lies in the part of the MFT already known.
+  void FollowMftList(const std::vector<uint8_t>& List, uint16_t Sequence, uint64_t Clusters);
   // The first sector of MFT record Index; past the last run it lies beyond that run's end.
   uint64_t RecordSector(uint32_t Index) const;
   // Checks a base record of BytesPerRecord bytes, undoes its update sequence and hands its
@@ -88,6 +96,13 @@ class TNTFS : public TFileSystem {
   // Reading data.
   bool PrepareData(TFileRec& Entry, uint8_t* Record);
   bool LoadCompressionUnit(uint64_t Vcn);
+  // Appends to DataRuns the $DATA runs that Entry's extension records hold, in VCN order, as
+  // far as they continue the runs without a gap. Only records whose base reference names Entry's
+  // record and sequence count; a reused one ends the data there.
+  void AddExtensionRuns(const TFileRec& Entry);
+  // Undoes the update sequence of an extension record and hands its attributes to Handler;
+  // Base gets the base-record reference. False for a base record or a damaged one.
+  bool WalkExtension(uint8_t* Record, uint64_t& Base, const TAttributeHandler& Handler) const;
   void ClearData();
 
   // Progress while the MFT is read: percent of MftRecordCount, halves to even, at most 100.
@@ -97,4 +112,16 @@ class TNTFS : public TFileSystem {
   // Entries made by the scan, not yet linked; with the MFT record number of each one's parent.
   std::vector<std::unique_ptr<TFileRec>> Pending;
   std::vector<uint32_t> PendingParents;
+ public:
+  // Extension records seen by the scan, by the base record their reference names.
+  std::unordered_map<uint32_t, std::vector<uint32_t>> Extensions;
+ private:
+  // Names held by extension records, by the base reference (record and sequence) they carry:
+  // the parent reference and the name, for base records that keep none of their own.
+  struct TExtensionName {
+    uint64_t ParentReference = 0;
+    std::string Name;
+  };
+  std::unordered_map<uint64_t, TExtensionName> ExtensionNames;
+  void NameFromExtensions();
 };

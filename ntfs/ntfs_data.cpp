@@ -34,7 +34,45 @@ bool TNTFS::BeginRead(TFileRec& Entry) {
   if (RecordBuffer.size() != BytesPerRecord || BytesPerRecord == 0) return false;
   std::fill(RecordBuffer.begin(), RecordBuffer.end(), 0);
   if (!ReadSectors(RecordSector(Entry.Location), SectorsPerRecord, RecordBuffer.data())) return false;
-  return PrepareData(Entry, RecordBuffer.data());
+  if (!PrepareData(Entry, RecordBuffer.data())) return false;
+  // A folder's stream is its index, which the extension records' $DATA does not continue.
+  if (!DataResident && !Entry.IsFolder()) AddExtensionRuns(Entry);
+  return true;
+}
+
+void TNTFS::AddExtensionRuns(const TFileRec& Entry) {
+  auto Found = Extensions.find(Entry.Location);
+  if (Found == Extensions.end()) return;
+  const uint64_t Reference = Entry.Location | (static_cast<uint64_t>(Entry.Sequence) << NtfsReference::SequenceShift);
+  std::vector<TRunList> Pieces;
+  std::vector<uint8_t> Record(BytesPerRecord, 0);
+  // One entry per record of the MFT at most: the scan adds each record once.
+  for (uint32_t Index : Found->second) {
+    if (!ReadSectors(RecordSector(Index), SectorsPerRecord, Record.data())) continue;
+    uint64_t Base = 0;
+    TRunList Runs;
+    bool Seen = false;
+    const bool Walked = WalkExtension(Record.data(), Base, [&](const TAttribute& a) {
+      if (a.Type != NtfsType::Data || a.Named() || !a.NonResident) return true;
+      Runs = DecodeRunList(a.RunList.Bytes(), a.RunList.Length(), VolumeClusters, a.StartingVcn);
+      Seen = true;
+      return false;
+    });
+    // A record reused by another file names another base or sequence.
+    if (Walked && Seen && Base == Reference && !Runs.Runs.empty()) Pieces.push_back(std::move(Runs));
+  }
+  std::sort(Pieces.begin(), Pieces.end(),
+            [](const TRunList& a, const TRunList& b) { return a.Runs.front().Vcn < b.Runs.front().Vcn; });
+  for (TRunList& p : Pieces) {
+    // Data goes on only where the runs so far end; a gap means a record is gone.
+    if (p.Runs.front().Vcn != DataRuns.Clusters()) {
+      if (p.Runs.front().Vcn < DataRuns.Clusters()) continue;
+      break;
+    }
+    DataRuns.Runs.insert(DataRuns.Runs.end(), p.Runs.begin(), p.Runs.end());
+    DataRuns.OutsideClusters += p.OutsideClusters;
+    if (!p.Valid()) break;
+  }
 }
 
 bool TNTFS::PrepareData(TFileRec& Entry, uint8_t* Record) {

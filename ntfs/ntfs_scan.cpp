@@ -7,6 +7,7 @@
 #include "../disk/dos_time.h"
 #include "../engine/engine_host.h"
 #include "../engine/scan_limits.h"
+#include "fixups.h"
 #include "ntfs.h"
 #include "ntfs_layout.h"
 
@@ -125,6 +126,8 @@ bool TNTFS::ScanVolume() {
 void TNTFS::ScanMft() {
   Pending.clear();
   PendingParents.clear();
+  Extensions.clear();
+  ExtensionNames.clear();
   std::vector<uint8_t> Batch(static_cast<size_t>(BatchRecords) * BytesPerRecord);
   uint64_t i = 0;
   for (const TMftRun& Run : MftRuns) {
@@ -154,13 +157,87 @@ void TNTFS::ScanMft() {
       if (k == 0) break;
     }
   }
+  NameFromExtensions();
+}
+
+void TNTFS::NameFromExtensions() {
+  // Base records whose name lies in an extension record get it from there; the others, still
+  // without a name, are not listed.
+  size_t Kept = 0;
+  for (size_t i = 0; i < Pending.size(); ++i) {
+    TFileRec& E = *Pending[i];
+    if (E.Name.empty()) {
+      auto Found = ExtensionNames.find(E.Location | static_cast<uint64_t>(E.Sequence) << NtfsReference::SequenceShift);
+      if (Found == ExtensionNames.end()) continue;
+      E.Name = Found->second.Name;
+      E.UpperName = EngineHost().UpperCase(E.Name);
+      PendingParents[i] = static_cast<uint32_t>(Found->second.ParentReference);
+      E.ParentSequence = static_cast<uint16_t>(Found->second.ParentReference >> NtfsReference::SequenceShift);
+      if (!E.IsFolder()) {
+        ++FileCount;
+        EngineHost().SetScanLine(FilesFoundLine(DriveLetter, FileCount));
+      }
+    }
+    if (Kept != i) {
+      Pending[Kept] = std::move(Pending[i]);
+      PendingParents[Kept] = PendingParents[i];
+    }
+    ++Kept;
+  }
+  Pending.resize(Kept);
+  PendingParents.resize(Kept);
+  ExtensionNames.clear();
+}
+
+bool TNTFS::WalkExtension(uint8_t* Record, uint64_t& Base, const TAttributeHandler& Handler) const {
+  TRecordHeader Header;
+  if (Record == nullptr || !ParseRecordHeader(Record, BytesPerRecord, Header) || !Header.IsExtension() ||
+      Header.FirstAttribute > BytesPerRecord)
+    return false;
+  if (!ApplyFixups(Record, BytesPerRecord, static_cast<uint32_t>(BytesPerSector))) return false;
+  Base = Header.BaseRecord;
+  return WalkAttributes(Record, BytesPerRecord, Handler);
 }
 
 void TNTFS::AddScannedRecord(uint32_t Index, uint8_t* Record) {
+  TRecordHeader Header;
+  if (!ParseRecordHeader(Record, BytesPerRecord, Header)) return;
+  if (Header.IsExtension()) {
+    const uint64_t BaseRecord = Header.BaseRecord & NtfsReference::RecordMask;
+    // Its own record number or one past the MFT is no base record; the list stays within the
+    // MFT's records, as each record is seen once.
+    if (BaseRecord == Index || BaseRecord >= UINT32_MAX) return;
+    uint64_t Base = 0;
+    TExtensionName Named;
+    WalkExtension(Record, Base, [&](const TAttribute& a) {
+      TFileNameValue Name;
+      if (a.Type == NtfsType::FileName && !a.NonResident && ParseFileName(a.Value, Name) &&
+          Name.Namespace != NtfsFileName::NamespaceDos && !Name.Name.empty()) {
+        Named.Name = EngineHost().WideToAnsi(Name.Name.data(), Name.Name.size());
+        Named.ParentReference = Name.ParentReference;
+      }
+      return true;
+    });
+    Extensions[static_cast<uint32_t>(BaseRecord)].push_back(Index);
+    if (!Named.Name.empty()) ExtensionNames.emplace(Header.BaseRecord, std::move(Named));
+    return;
+  }
   auto Entry = std::make_unique<TFileRec>();
   Entry->Location = Index;
   uint32_t ParentRecord = 0;
-  if (!ParseScanRecord(Record, *Entry, ParentRecord) || Entry->Name.empty()) return;
+  bool Listed = false;
+  if (!ParseScanRecord(Record, *Entry, ParentRecord)) return;
+  if (Entry->Name.empty()) {
+    // The name may lie in an extension record, which the scan may meet later.
+    WalkAttributes(Record, BytesPerRecord, [&](const TAttribute& a) {
+      if (a.Type == NtfsType::AttributeList) Listed = true;
+      return !Listed;
+    });
+    if (!Listed) return;
+    Pending.push_back(std::move(Entry));
+    PendingParents.push_back(0);
+    return;
+  }
   const bool IsFile = !Entry->IsFolder();
   Pending.push_back(std::move(Entry));
   PendingParents.push_back(ParentRecord);

@@ -1,9 +1,11 @@
 // The NTFS engine on the fixture image made by mkntfs and ntfs-3g: the tree of one scan against
 // the image's description, every intact erased file recovered through the writer byte for byte,
-// and images patched by hand: parent references in a circle, an MFT of less than one record,
+// and images patched by hand: parent references in a circle, an MFT whose $DATA goes on in an
+// extension record, an MFT of less than one record,
 // an MFT and a $Bitmap that claim far more than the volume holds, Escape during the scan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -201,6 +203,24 @@ class NtfsEngineTest : public testing::Test {
   }
   void Put64(size_t At, uint64_t v) {
     for (int i = 0; i < 8; ++i) Image[At + i] = static_cast<uint8_t>(v >> (8 * i));
+  }
+  // MFT record Index with its update sequence undone, and written back with it redone.
+  TBytes RecordAt(TNTFS& e, uint32_t Index) {
+    const size_t Start = static_cast<size_t>(e.MftSector + Index * e.SectorsPerRecord) * 512;
+    TBytes Record(Image.begin() + Start, Image.begin() + Start + e.BytesPerRecord);
+    EXPECT_TRUE(ApplyFixups(Record.data(), Record.size(), 512));
+    return Record;
+  }
+  void StoreRecord(TNTFS& e, uint32_t Index, TBytes Record) {
+    const size_t Usa = Record[4] | Record[5] << 8, Count = Record[6] | Record[7] << 8;
+    for (size_t i = 1; i < Count; ++i) {
+      Record[Usa + 2 * i] = Record[i * 512 - 2];
+      Record[Usa + 2 * i + 1] = Record[i * 512 - 1];
+      Record[i * 512 - 2] = Record[Usa];
+      Record[i * 512 - 1] = Record[Usa + 1];
+    }
+    const size_t Start = static_cast<size_t>(e.MftSector + Index * e.SectorsPerRecord) * 512;
+    std::copy(Record.begin(), Record.end(), Image.begin() + Start);
   }
   uint16_t Sequence(TNTFS& e, uint32_t Index) {
     const size_t Start = static_cast<size_t>(e.MftSector + Index * e.SectorsPerRecord) * 512;
@@ -419,6 +439,101 @@ TEST_F(NtfsEngineTest, EscapeStopsTheScanWithinTwentyRecordsAndLeavesATree) {
   Host.EscapeAtPump = -1;
   EXPECT_TRUE(e->ScanPath("---"));
   EXPECT_NE(Child(&e->Root, "Old stuff"), nullptr);
+}
+
+// The MFT's own $DATA split by hand: record 0 keeps its first 8 clusters and lists, in an
+// $ATTRIBUTE_LIST, an extension record that holds the rest. The scan follows it and finds
+// everything it finds on the whole image; an extension that names another base, or a list
+// entry that leaves a gap, ends the MFT after the 8 clusters (32 records).
+TEST_F(NtfsEngineTest, MftDataGoesOnInAnExtensionRecord) {
+  auto Listing = [&]() {
+    auto e = Scanned();
+    std::set<std::pair<std::string, uint32_t>> Out;
+    std::set<TFileRec*> Seen;
+    Walk(&e->Root, Seen, [&](TFileRec* r) { Out.insert({FullPath(r), r->Location}); });
+    return Out;
+  };
+  const auto Whole = Listing();
+  uint32_t Highest = 0;
+  for (const auto& w : Whole)
+    if (w.second != NoLocation) Highest = std::max(Highest, w.second);
+  const TBytes Original = Image;
+  constexpr uint32_t Extension = 20;
+  struct TCase {
+    const char* Name;
+    uint64_t BaseOfExtension;  // sequence of record 0 in the top 16 bits, or another base
+    uint64_t ListedVcn;        // where the list says the extension's runs start
+    bool Whole;
+  } Cases[] = {{"followed", 1ull << 48, 8, true}, {"another base", (1ull << 48) | 9, 8, false}, {"a gap", 1ull << 48, 9, false}};
+  for (const TCase& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    Image = Original;
+    {
+      auto e = Engine();
+      TBytes Zero = RecordAt(*e, 0);
+      TAttribute Data;
+      ASSERT_TRUE(FindAttribute(Zero.data(), Zero.size(), NtfsType::Data, Data));
+      ASSERT_TRUE(Data.NonResident);
+      const uint64_t Clusters = Data.LastVcn + 1;
+      const TRunList Runs = DecodeRunList(Data.RunList.Bytes(), Data.RunList.Length(), e->VolumeClusters);
+      ASSERT_EQ(Runs.Runs.size(), 1u);  // mkntfs lays it out in one piece
+      ASSERT_GT(Clusters, 16u);
+      ASSERT_LT(Runs.Runs[0].Lcn + Clusters, 256u);
+      ASSERT_EQ(Sequence(*e, 0), 1);
+      // Record 0: runs for the first 8 clusters only.
+      const size_t At = Data.Offset, RunsAt = At + (Zero[At + 0x20] | Zero[At + 0x21] << 8);
+      const uint8_t Head[] = {0x11, 8, static_cast<uint8_t>(Runs.Runs[0].Lcn), 0};
+      std::copy(std::begin(Head), std::end(Head), Zero.begin() + RunsAt);
+      Zero[At + NtfsAttribute::LastVcn] = 7;
+      // An $ATTRIBUTE_LIST put where the end marker was: VCN 0 here, VCN ListedVcn in record 20.
+      const size_t InUse = Zero[0x18] | Zero[0x19] << 8, End = InUse - 8;
+      ASSERT_EQ(Zero[End], 0xFF);
+      TBytes List(0x58, 0);
+      List[0] = 0x20, List[4] = 0x58, List[0x10] = 0x40, List[0x14] = 0x18;
+      for (int k = 0; k < 2; ++k) {
+        uint8_t* En = List.data() + 0x18 + 0x20 * k;
+        En[0] = 0x80, En[4] = 0x20, En[7] = 0x1A;
+        const uint64_t Vcn = k == 0 ? 0 : c.ListedVcn, Ref = k == 0 ? 1ull << 48 : (1ull << 48) | Extension;
+        for (int b = 0; b < 8; ++b) En[8 + b] = static_cast<uint8_t>(Vcn >> (8 * b)), En[0x10 + b] = static_cast<uint8_t>(Ref >> (8 * b));
+      }
+      ASSERT_LT(End + List.size() + 8, 1024u);
+      std::copy(List.begin(), List.end(), Zero.begin() + End);
+      std::fill(Zero.begin() + End + List.size(), Zero.begin() + End + List.size() + 8, 0xFF);
+      const size_t NewInUse = InUse + List.size();
+      Zero[0x18] = static_cast<uint8_t>(NewInUse), Zero[0x19] = static_cast<uint8_t>(NewInUse >> 8);
+      StoreRecord(*e, 0, Zero);
+      // Record 20: an extension of record 0 with the runs from cluster 8 on.
+      TBytes x(1024, 0);
+      const uint8_t Header[] = {'F', 'I', 'L', 'E', 0x30, 0, 3, 0};
+      std::copy(std::begin(Header), std::end(Header), x.begin());
+      x[0x30] = 1;               // update sequence number
+      x[0x10] = 1;               // sequence
+      x[0x14] = 0x38;            // first attribute
+      x[0x16] = 1;               // in use
+      x[0x18] = 0x38 + 0x48 + 8;
+      x[0x1D] = 4;               // 1024 bytes allocated
+      for (int b = 0; b < 8; ++b) x[0x20 + b] = static_cast<uint8_t>(c.BaseOfExtension >> (8 * b));
+      uint8_t* a = x.data() + 0x38;
+      a[0] = 0x80, a[4] = 0x48, a[8] = 1, a[0x0A] = 0x40, a[0x10] = 8, a[0x18] = static_cast<uint8_t>(Clusters - 1), a[0x20] = 0x40;
+      const uint64_t Size = Data.DataSize;
+      for (int b = 0; b < 8; ++b) a[0x28 + b] = a[0x30 + b] = a[0x38 + b] = static_cast<uint8_t>(Size >> (8 * b));
+      const uint8_t Tail[] = {0x11, static_cast<uint8_t>(Clusters - 8), static_cast<uint8_t>(Runs.Runs[0].Lcn + 8), 0};
+      std::copy(std::begin(Tail), std::end(Tail), a + 0x40);
+      std::fill(a + 0x48, a + 0x50, 0xFF);
+      StoreRecord(*e, Extension, x);
+    }
+    const auto Got = Listing();
+    if (c.Whole) {
+      EXPECT_EQ(Got, Whole);
+      continue;
+    }
+    // Records past the first 32 are not reached.
+    uint32_t GotHighest = 0;
+    for (const auto& g : Got)
+      if (g.second != NoLocation && g.second < 1000) GotHighest = std::max(GotHighest, g.second);
+    EXPECT_LT(GotHighest, 32u);
+    EXPECT_GT(Highest, 32u);
+  }
 }
 
 TEST(NtfsScanPercent, RoundsHalvesToEvenAndStaysWithinAHundred) {
