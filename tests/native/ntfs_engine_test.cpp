@@ -1,7 +1,7 @@
 // The NTFS engine on the fixture image made by mkntfs and ntfs-3g: the tree of one scan against
 // the image's description, every intact erased file recovered through the writer byte for byte,
-// and images patched by hand: parent references in a circle, an MFT whose $DATA goes on in an
-// extension record, an MFT of less than one record,
+// the file read through its extension records, the files whose folder's record was reused filed
+// as orphans, and images patched by hand: parent references in a circle, a reused extension record, an MFT of less than one record,
 // an MFT and a $Bitmap that claim far more than the volume holds, Escape during the scan.
 #include <gtest/gtest.h>
 
@@ -70,6 +70,7 @@ struct TDescribed {
   bool Intact = false;
   uint32_t Location = 0;
   std::string Layout;
+  std::set<std::string> Flags;
 };
 
 std::vector<TDescribed> ReadDescription(const std::string& Path) {
@@ -92,6 +93,10 @@ std::vector<TDescribed> ReadDescription(const std::string& Path) {
       d.Intact = f[4] == "yes";
       d.Location = static_cast<uint32_t>(std::stoul(f[5]));
       d.Layout = f[6];
+    }
+    if (f.size() >= 8) {
+      std::stringstream Flags(f[7]);
+      for (std::string Flag; std::getline(Flags, Flag, ',');) d.Flags.insert(Flag);
     }
     Out.push_back(d);
   }
@@ -204,6 +209,20 @@ class NtfsEngineTest : public testing::Test {
   void Put64(size_t At, uint64_t v) {
     for (int i = 0; i < 8; ++i) Image[At + i] = static_cast<uint8_t>(v >> (8 * i));
   }
+  // The parent reference in the $FILE_NAME of MFT record Index.
+  uint64_t ParentReference(TNTFS& e, uint32_t Index) {
+    bool NonResident = false;
+    const size_t At = AttributeAt(e, Index, NtfsType::FileName, NonResident);
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = v << 8 | Image[At + NtfsFileName::ParentReference + i];
+    return v;
+  }
+  // The folder an orphan of missing parent record Parent is filed in.
+  static std::string OrphanFolderName(uint32_t Parent) {
+    char Name[32];
+    snprintf(Name, sizeof(Name), "#%08u - Orphan", Parent);
+    return Name;
+  }
   // MFT record Index with its update sequence undone, and written back with it redone.
   TBytes RecordAt(TNTFS& e, uint32_t Index) {
     const size_t Start = static_cast<size_t>(e.MftSector + Index * e.SectorsPerRecord) * 512;
@@ -234,13 +253,25 @@ TEST_F(NtfsEngineTest, TreeHoldsEveryErasedItemAndRecoveryMatchesItsHash) {
   auto e = Scanned();
   const auto Described = ReadDescription(FixturesFolder() + "ntfs.erased");
   ASSERT_GE(Described.size(), 10u);
-  std::set<std::string> Layouts;
+  std::set<std::string> Layouts, Flags;
   for (const TDescribed& d : Described) {
     SCOPED_TRACE(d.Path);
+    Flags.insert(d.Flags.begin(), d.Flags.end());
     // The folders along the path, then the entry of that record (same names are made unique).
     TFileRec* Folder = &e->Root;
     const std::string Inner = d.Path.substr(1);
     size_t From = 0;
+    if (d.Flags.count("orphan") != 0) {
+      // Its folder's record now belongs to an existing file: the folder is gone from the tree,
+      // and the entry is filed by the record number its parent reference names.
+      const uint64_t Parent = ParentReference(*e, d.Location);
+      EXPECT_NE(Parent >> 48, Sequence(*e, static_cast<uint32_t>(Parent & 0xFFFFFFFFFFFF)));
+      Folder = Child(&e->Root, "## Broken Links");
+      ASSERT_NE(Folder, nullptr);
+      Folder = Child(Folder, OrphanFolderName(static_cast<uint32_t>(Parent & 0xFFFFFFFFFFFF)));
+      ASSERT_NE(Folder, nullptr);
+      From = Inner.rfind('\\') + 1;
+    }
     for (size_t Slash; (Slash = Inner.find('\\', From)) != std::string::npos; From = Slash + 1) {
       Folder = Child(Folder, Inner.substr(From, Slash - From));
       ASSERT_NE(Folder, nullptr);
@@ -272,6 +303,75 @@ TEST_F(NtfsEngineTest, TreeHoldsEveryErasedItemAndRecoveryMatchesItsHash) {
   }
   for (const char* Layout : {"resident", "contiguous", "fragmented", "sparse", "compressed"})
     EXPECT_EQ(Layouts.count(Layout), 1u) << Layout;
+  for (const char* Flag : {"attribute-list", "orphan"}) EXPECT_EQ(Flags.count(Flag), 1u) << Flag;
+}
+
+// The file behind an $ATTRIBUTE_LIST: its base record holds the first runs only, the rest lie in
+// extension records. Read whole while they are its own; once one of them names another base
+// record (reused), the data ends where the file's own records end.
+TEST_F(NtfsEngineTest, AttributeListFileReadsOnThroughItsExtensionRecords) {
+  const TDescribed* Listed = nullptr;
+  const auto Described = ReadDescription(FixturesFolder() + "ntfs.erased");
+  for (const TDescribed& d : Described)
+    if (d.Flags.count("attribute-list") != 0) Listed = &d;
+  ASSERT_NE(Listed, nullptr);
+  auto Recover = [&](TNTFS& e, TBytes& Out) {
+    std::set<TFileRec*> Seen;
+    TFileRec* Found = nullptr;
+    Walk(&e.Root, Seen, [&](TFileRec* r) {
+      if (r->Location == Listed->Location && !r->IsFolder()) Found = r;
+    });
+    ASSERT_NE(Found, nullptr);
+    EXPECT_EQ(FullPath(Found), Listed->Path);
+    Host.Files.clear();
+    ASSERT_TRUE(e.RecoverEntry(*Found, "D:\\OUT\\L", true));
+    Out = Host.Files["D:\\OUT\\L"];
+  };
+  auto e = Scanned();
+  // The base record's own runs end well before the file does.
+  bool NonResident = false;
+  const size_t At = AttributeAt(*e, Listed->Location, NtfsType::Data, NonResident);
+  ASSERT_TRUE(NonResident);
+  uint64_t LastVcn = 0;
+  for (int i = 7; i >= 0; --i) LastVcn = LastVcn << 8 | Image[At + NtfsAttribute::LastVcn + i];
+  ASSERT_LT((LastVcn + 1) * e->BytesPerCluster, Listed->Size);
+  // The extension records are known from their base reference, after the scan.
+  ASSERT_EQ(e->Extensions.count(Listed->Location), 1u);
+  const std::vector<uint32_t> Extensions = e->Extensions[Listed->Location];
+  ASSERT_GE(Extensions.size(), 2u);
+  TBytes Whole;
+  Recover(*e, Whole);
+  ASSERT_EQ(Whole.size(), Listed->Size);
+  EXPECT_EQ(Sha256(Whole), Listed->Sha);
+
+  // Each extension record with runs in turn taken by another file: the data ends at its first VCN.
+  const TBytes Original = Image;
+  size_t Cut = 0;
+  for (uint32_t x : Extensions) {
+    SCOPED_TRACE(x);
+    Image = Original;
+    uint64_t FirstVcn = UINT64_MAX;
+    {
+      const size_t Start = static_cast<size_t>(e->MftSector + x * e->SectorsPerRecord) * 512;
+      TBytes Record(Image.begin() + Start, Image.begin() + Start + e->BytesPerRecord);
+      ASSERT_TRUE(ApplyFixups(Record.data(), Record.size(), 512));
+      TAttribute Data;
+      // The record with the name only: without it the file is not listed at all.
+      if (!FindAttribute(Record.data(), Record.size(), NtfsType::Data, Data)) continue;
+      FirstVcn = Data.StartingVcn;
+      Put64(Start + NtfsRecord::BaseRecord, 16);  // another base record
+    }
+    auto Patched = Scanned();
+    TBytes Bytes;
+    Recover(*Patched, Bytes);
+    ASSERT_EQ(Bytes.size(), Listed->Size);
+    const size_t Kept = static_cast<size_t>(FirstVcn * e->BytesPerCluster);
+    ASSERT_LE(Kept, Bytes.size());
+    EXPECT_TRUE(std::equal(Bytes.begin(), Bytes.begin() + Kept, Whole.begin()));
+    EXPECT_TRUE(std::all_of(Bytes.begin() + Kept, Bytes.end(), [](uint8_t b) { return b == 0; }));
+    ++Cut;
+  }
+  EXPECT_GE(Cut, 1u);
 }
 
 TEST_F(NtfsEngineTest, ExistingFilesAreNotListedAndEveryFolderEndsWithTheRescanEntry) {
@@ -296,13 +396,23 @@ TEST_F(NtfsEngineTest, ExistingFilesAreNotListedAndEveryFolderEndsWithTheRescanE
     EXPECT_EQ(Present.count(FullPath(c)), 0u) << FullPath(c);
     if (c->IsFolder()) {
       CheckFolder(c);
-      EXPECT_EQ(c->Damage, c->Erased ? 201 : 202) << FullPath(c);
+      // The broken-links folder and its orphan folders are the plugin's own.
+      const bool Own = FullPath(c).rfind("\\## Broken Links", 0) == 0;
+      EXPECT_EQ(c->Damage, Own ? 204 : c->Erased ? 201 : 202) << FullPath(c);
     }
   }));
   EXPECT_EQ(static_cast<int32_t>(Seen.size()), e->Entries.Count());
   EXPECT_GE(Folders, 8);
-  // No orphan on this image: no broken-links folder.
-  EXPECT_EQ(Child(&e->Root, "## Broken Links"), nullptr);
+  // The broken-links folder holds the described orphans and nothing else.
+  std::set<uint32_t> Orphans, Filed;
+  for (const TDescribed& d : ReadDescription(FixturesFolder() + "ntfs.erased"))
+    if (d.Flags.count("orphan") != 0) Orphans.insert(d.Location);
+  TFileRec* Broken = Child(&e->Root, "## Broken Links");
+  ASSERT_NE(Broken, nullptr);
+  for (TFileRec* o = Broken->FirstChild; o != nullptr; o = o->NextSibling)
+    for (TFileRec* c = o->FirstChild; c != nullptr; c = c->NextSibling)
+      if (c->Damage != 255) Filed.insert(c->Location);
+  EXPECT_EQ(Filed, Orphans);
   // A second listing keeps the tree; the rescan token builds it again.
   LastPath = "S:\\DOCS\\";
   TFileRec* Docs = Child(&e->Root, "Docs");
@@ -362,19 +472,18 @@ TEST_F(NtfsEngineTest, ParentReferencesInACircleEndAsAnOrphan) {
     TFileRec* Broken = Child(&e->Root, "## Broken Links");
     ASSERT_NE(Broken, nullptr);
     EXPECT_EQ(Broken->Damage, 204);
-    // One orphan folder, then the rescan entry; it holds the one member of the circle cut loose.
-    TFileRec* Orphan = Broken->FirstChild;
-    ASSERT_NE(Orphan, nullptr);
-    ASSERT_NE(Orphan->NextSibling, nullptr);
-    EXPECT_EQ(Orphan->NextSibling->Damage, 255);
-    EXPECT_EQ(Orphan->NextSibling->NextSibling, nullptr);
-    ASSERT_NE(Orphan->FirstChild, nullptr);
-    const TFileRec* Cut = Orphan->FirstChild;
-    EXPECT_EQ(Circle.count(Cut->Location), 1u);
-    char Name[32];
-    snprintf(Name, sizeof(Name), "#%08u - Orphan", Orphan->Location);
-    EXPECT_EQ(Orphan->Name, Name);
-    EXPECT_EQ(Orphan->Damage, 204);
+    // Besides the image's own orphans, one orphan folder holds the one member of the circle cut
+    // loose, and only it.
+    int Holding = 0;
+    for (TFileRec* Orphan = Broken->FirstChild; Orphan != nullptr; Orphan = Orphan->NextSibling) {
+      if (Orphan->FirstChild == nullptr || Circle.count(Orphan->FirstChild->Location) == 0) continue;
+      ++Holding;
+      ASSERT_NE(Orphan->FirstChild->NextSibling, nullptr);
+      EXPECT_EQ(Orphan->FirstChild->NextSibling->Damage, 255);
+      EXPECT_EQ(Orphan->Name, OrphanFolderName(Orphan->Location));
+      EXPECT_EQ(Orphan->Damage, 204);
+    }
+    EXPECT_EQ(Holding, 1);
   }
 }
 

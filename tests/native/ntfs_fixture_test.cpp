@@ -86,6 +86,8 @@ bool HaveTsk() { return system("command -v istat >/dev/null 2>&1 && command -v f
 struct TErased {
   std::string Kind, Path, Sha, Layout;
   uint64_t Size, Record;
+  std::string Flags;  // comma list, "-" for none
+  bool Flagged(const std::string& Flag) const { return ("," + Flags + ",").find("," + Flag + ",") != std::string::npos; }
 };
 
 struct TImage {
@@ -122,7 +124,7 @@ const TImage* LoadImage() {
     std::string Field;
     while (std::getline(s, Field, '\t')) f.push_back(Field);
     if (f.size() < 7) continue;
-    Image.Erased.push_back({f[0], f[1], f[3], f[6], std::stoull(f[2]), std::stoull(f[5])});
+    Image.Erased.push_back({f[0], f[1], f[3], f[6], std::stoull(f[2]), std::stoull(f[5]), f.size() > 7 ? f[7] : "-"});
   }
   if (Lock >= 0) close(Lock);
   return Image.Bytes.empty() ? nullptr : &Image;
@@ -294,6 +296,8 @@ TEST_F(NtfsFixture, ErasedRecordsHoldTheirNamesRunsAndBytes) {
   int Layouts = 0;
   for (const TErased& e : Image->Erased) {
     SCOPED_TRACE(e.Path + " record " + std::to_string(e.Record));
+    // Its name and most of its runs lie in extension records: the engine's tests read it.
+    if (e.Flagged("attribute-list")) continue;
     const TBytes r = ReadRecord(*Image, e.Record);
     ASSERT_FALSE(r.empty());
     TRecordHeader Header;
@@ -321,7 +325,11 @@ TEST_F(NtfsFixture, ErasedRecordsHoldTheirNamesRunsAndBytes) {
     ASSERT_TRUE(FindAttribute(p.data(), p.size(), NtfsType::FileName, PFn));
     ASSERT_TRUE(ParseFileName(PFn.Value, PName));
     const std::string Folder = e.Path.substr(0, Slash);
-    EXPECT_EQ(Ascii(PName.Name), Slash == 0 ? "." : Folder.substr(Folder.rfind('\\') + 1));
+    // An orphan's folder record now holds another file: its name is not the folder's.
+    if (e.Flagged("orphan"))
+      EXPECT_NE(Ascii(PName.Name), Folder.substr(Folder.rfind('\\') + 1));
+    else
+      EXPECT_EQ(Ascii(PName.Name), Slash == 0 ? "." : Folder.substr(Folder.rfind('\\') + 1));
 
     if (e.Kind == "folder") {
       // A folder's index root is the named "$I30".

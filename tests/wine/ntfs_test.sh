@@ -16,6 +16,13 @@ while IFS=$'\t' read -r kind path size sha intact location layout flags; do
     [ "$kind" = file ] || continue
     local_path="$out/ntfs$(printf '%s' "$path" | tr '\\' /)"
     dir=$(dirname "$local_path") base=$(basename "$local_path")
+    # A file whose folder's record was reused is filed under the old folder's record number.
+    if [[ ,$flags, == *,orphan,* ]]; then
+        dir=$(printf '%s\n' "$out/ntfs/## Broken Links/#"*" - Orphan" | while read -r d; do
+            [ -e "$d/$base" ] && { echo "$d"; break; }; done)
+        [ -n "$dir" ] || dir="$out/ntfs/## Broken Links"
+        local_path="$dir/$base"
+    fi
     if [ "$size" -eq 0 ]; then
         if [ -e "$local_path" ]; then fail "ntfs: empty file $path was written"; else pass; fi
         continue
