@@ -210,3 +210,41 @@ TEST_F(FTTable, RealSamplesOfManyFormatsAreAcceptedForTheirOwnExtensionOnly) {
     }
   }
 }
+
+TEST_F(FTTable, NoRecordAcceptsEveryKindOfSector) {
+  // A zero sector, a sector of FFh, one of text and one of random bytes: a record that takes all
+  // four tells nothing, and no record may rest on a lone zero byte found anywhere.
+  std::vector<std::vector<uint8_t>> Probes = {std::vector<uint8_t>(512, 0x00), std::vector<uint8_t>(512, 0xFF),
+                                              std::vector<uint8_t>(512, 'A'), std::vector<uint8_t>(512)};
+  uint32_t x = 88172645u;
+  for (uint8_t& b : Probes[3]) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    b = static_cast<uint8_t>(x);
+  }
+  const std::vector<uint8_t>& t = *Table;
+  size_t r = 0;
+  for (size_t p = 12; p + 2 <= t.size(); p += Get16(t, p), ++r) {
+    const size_t End = p + Get16(t, p);
+    ASSERT_LE(End, t.size());
+    size_t q = p + 2;
+    while (q < End && t[q] != 0) ++q;
+    ASSERT_LT(q, End);
+    const uint8_t* Signature = &t[q + 1];
+    const uint32_t Length = static_cast<uint32_t>(End - q - 1);
+    int Accepted = 0;
+    for (const auto& Probe : Probes)
+      Accepted += TFTChecker::MatchSignature(Signature, Length, Probe.data(), static_cast<uint32_t>(Probe.size()));
+    EXPECT_LT(Accepted, 4) << "record " << r;
+    // Walk the items: a search for one zero byte is the old catch-all.
+    for (size_t i = 0; i + 2 <= Length;) {
+      i += 2;  // group header
+      for (bool Last = false; !Last && i + 2 <= Length;) {
+        const uint8_t Kind = Signature[i] >> 4, L = Signature[i + 1];
+        Last = Signature[i] & 1;
+        EXPECT_FALSE(Kind == 3 && L == 1 && Signature[i + 2] == 0) << "record " << r << " searches for a zero byte";
+        i += 2 + (Kind == 1 || Kind == 3 || Kind == 5 ? L : Kind == 4 ? 1 : 0);
+      }
+    }
+  }
+  EXPECT_EQ(r, 1004u);
+}
