@@ -1,11 +1,22 @@
 #include "attributes.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "ntfs_layout.h"
 
 namespace {
 
 std::u16string ReadName(const TByteReader& r, size_t At, size_t Chars) {
   std::u16string Name;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Every name of a scan comes through here: copied in one go when it lies inside the span.
+  if (Chars <= SIZE_MAX / 2 && r.Has(At, 2 * Chars)) {
+    Name.resize(Chars);
+    if (Chars != 0) memcpy(&Name[0], r.Bytes() + At, 2 * Chars);
+    return Name;
+  }
+#endif
   Name.reserve(Chars);
   for (size_t i = 0; i < Chars; ++i) Name.push_back(static_cast<char16_t>(r.U16(At + 2 * i)));
   return Name;

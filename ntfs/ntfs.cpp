@@ -52,7 +52,11 @@ bool TNTFS::ReadBootSector() {
       BytesPerIndexRecord = Boot.BytesPerIndexRecord;
       MftCluster = Boot.MftCluster;
       MftSector = MftCluster * SectorsPerCluster;
-      VolumeClusters = Boot.TotalClusters;
+      // Clusters past the device's end are none of the volume's, whatever the boot sector claims:
+      // the bitmap and the run checks take the real size.
+      VolumeClusters = std::min<uint64_t>(
+          Boot.TotalClusters,
+          ReadableSectors(*Volume, Boot.TotalClusters * SectorsPerCluster, Boot.BytesPerSector) / SectorsPerCluster);
       ClusterCount = static_cast<uint32_t>(std::min<uint64_t>(VolumeClusters, UINT32_MAX));
       NtfsVersion = 0;
       // A failed version read leaves the volume readable.
@@ -129,9 +133,17 @@ bool TNTFS::ReadSystemRecord(uint8_t Index) {
 }
 
 bool TNTFS::AddMftRuns(const TRunList& Runs, uint64_t& Clusters) {
+  if (MftRuns.empty()) MftSpans.clear();
   for (const TRun& r : Runs.Runs) {
     // Clusters outside the volume cannot be read: the MFT ends for the scan where they begin.
     if (r.Sparse || r.Inside() == 0) return false;
+    // Nor can the MFT hold a cluster twice: a damaged list that names its clusters again would
+    // list their records again, as often as it likes, however small the volume.
+    const uint64_t End = r.Lcn + r.Inside();
+    const auto After = MftSpans.lower_bound(r.Lcn);
+    if ((After != MftSpans.end() && After->first < End) || (After != MftSpans.begin() && std::prev(After)->second > r.Lcn))
+      return false;
+    MftSpans.emplace(r.Lcn, End);
     MftRuns.push_back({r.Inside() * SectorsPerCluster / SectorsPerRecord, r.Lcn * SectorsPerCluster});
     Clusters += r.Inside();
     if (r.Outside != 0) return false;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -41,6 +42,8 @@ class TNTFS : public TFileSystem {
   bool UnitLoaded = false;
 
   std::vector<TMftRun> MftRuns;
+  // The clusters MftRuns covers, first -> one past the last, so that no cluster is taken twice.
+  std::map<uint64_t, uint64_t> MftSpans;
   bool Scanned = false;
   uint32_t MftRecordCount = 0;
   uint32_t SectorsPerRecord = 0;
@@ -56,6 +59,8 @@ class TNTFS : public TFileSystem {
 
   std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec& Entry, uint8_t& Kind, uint32_t& Count) override;
   bool ScanPath(const std::string& Path) override;
+  void FillDiskPage(TPropertyPage& Page) override;
+  void FillEntryPage(TPropertyPage& Page) override;
   bool BeginRead(TFileRec& Entry) override;
   bool ReadCluster(TFileRec& Entry, uint32_t Index, uint8_t* Buffer) override;
   void EndRead(TFileRec& Entry) override;
@@ -66,8 +71,9 @@ class TNTFS : public TFileSystem {
   // version from record 3, the MFT's runs from record 0, the volume bitmap from record 6).
   // The volume must be open.
   bool ReadSystemRecord(uint8_t Index);
-  // Appends the stored runs of Runs to MftRuns up to the first that is sparse or leaves the
-  // volume, adding their clusters to Clusters; false when it stops before their end.
+  // Appends the stored runs of Runs to MftRuns up to the first that is sparse, leaves the
+  // volume or names clusters MftRuns holds already, adding their clusters to Clusters; false when
+  // it stops before their end.
   bool AddMftRuns(const TRunList& Runs, uint64_t& Clusters);
   // Follows record 0's attribute list (List) to the extension records that go on with the MFT's
   // $DATA from cluster Clusters of its stream, while they name record 0 with Sequence as their
@@ -86,12 +92,24 @@ class TNTFS : public TFileSystem {
   // The scan.
   bool ScanVolume();
   void ScanMft();
+  // The records of MftRuns in batches, each handed to AddScannedRecord; ends early on Escape.
+  void ReadMftRecords();
   void AddScannedRecord(uint32_t Index, uint8_t* Record);
-  bool ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRecord);
+  // What a record's own unnamed $DATA runs give the Damage count: stored clusters that the
+  // volume bitmap covers (Total), those of them now in use (Used), and where the runs end.
+  struct TDataCount {
+    uint64_t Total = 0, Used = 0, EndVcn = 0;
+    bool Whole = true;    // the runs decoded to their end and may go on elsewhere
+    bool Listed = false;  // the record has an $ATTRIBUTE_LIST: the runs may go on elsewhere
+  };
+  bool ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRecord, TDataCount* Count = nullptr);
   void BuildTree();
   void AddRescanEntries();
-  // Stored clusters of the runs inside the volume (Total) and of them those now in use (Used).
+  // Stored clusters of the runs that the volume bitmap covers (Total) and of them those now in
+  // use (Used); the bitmap is never read past its end.
   void CountUsedClusters(const TRunList& Runs, uint64_t& Total, uint64_t& Used) const;
+  // Percent of Total now in use, at least 1 when any is.
+  static uint8_t DamageOf(uint64_t Total, uint64_t Used);
 
   // Reading data.
   bool PrepareData(TFileRec& Entry, uint8_t* Record);
@@ -124,4 +142,13 @@ class TNTFS : public TFileSystem {
   };
   std::unordered_map<uint64_t, TExtensionName> ExtensionNames;
   void NameFromExtensions();
+  // Damage of files whose runs go on in extension records: the counts of each extension
+  // record's $DATA pieces by the base reference it carries, and the files with a list.
+  struct TExtensionCount {
+    uint64_t FirstVcn = 0;
+    TDataCount Count;
+  };
+  std::unordered_map<uint64_t, std::vector<TExtensionCount>> ExtensionCounts;
+  std::vector<std::pair<TFileRec*, TDataCount>> ListedCounts;
+  void DamageFromExtensions();
 };

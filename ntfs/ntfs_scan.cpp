@@ -24,6 +24,7 @@ constexpr int TextDriveMap = 507;
 constexpr uint32_t RootRecord = 5;
 constexpr uint32_t FirstUserRecord = 17;
 constexpr uint32_t BatchRecords = 50;
+constexpr uint32_t BatchesPerRead = 20;
 constexpr uint8_t DamageErasedFolder = 201;
 constexpr uint8_t DamageFolder = 202;
 constexpr uint8_t DamageOwnFolder = 204;
@@ -33,19 +34,17 @@ void FileTimeToDos(uint64_t FileTime, uint16_t& Date, uint16_t& Time) {
   const int64_t Seconds = static_cast<int64_t>(FileTime / 10000000);
   int64_t Days = Seconds / 86400;
   const int64_t Rest = Seconds % 86400;
-  // Days since 1601-01-01 to a civil date (1601 starts a 400-year cycle).
-  int64_t Year = 1601 + 400 * (Days / 146097);
-  Days %= 146097;
-  auto Leap = [](int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; };
-  while (Days >= (Leap(Year) ? 366 : 365)) Days -= Leap(Year) ? 366 : 365, ++Year;
-  static const int MonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  int Month = 0;
-  while (Month < 11) {
-    const int n = MonthDays[Month] + (Month == 1 && Leap(Year) ? 1 : 0);
-    if (Days < n) break;
-    Days -= n;
-    ++Month;
-  }
+  // Days since 1601-01-01 to a civil date, in constant time: counted from 0000-03-01, so that
+  // the leap day ends each year, in eras of 400 years (146097 days).
+  Days += 584694;  // 0000-03-01 to 1601-01-01
+  const int64_t Era = Days / 146097;
+  const int64_t DayOfEra = Days % 146097;
+  const int64_t YearOfEra = (DayOfEra - DayOfEra / 1460 + DayOfEra / 36524 - DayOfEra / 146096) / 365;
+  const int64_t DayOfYear = DayOfEra - (365 * YearOfEra + YearOfEra / 4 - YearOfEra / 100);
+  const int64_t MonthFromMarch = (5 * DayOfYear + 2) / 153;
+  Days = DayOfYear - (153 * MonthFromMarch + 2) / 5;
+  const int Month = static_cast<int>(MonthFromMarch < 10 ? MonthFromMarch + 2 : MonthFromMarch - 10);
+  const int64_t Year = YearOfEra + Era * 400 + (Month <= 1 ? 1 : 0);
   if (Year < 1980 || Year > 2107) {
     Date = 0;
     Time = 0;
@@ -128,36 +127,84 @@ void TNTFS::ScanMft() {
   PendingParents.clear();
   Extensions.clear();
   ExtensionNames.clear();
-  std::vector<uint8_t> Batch(static_cast<size_t>(BatchRecords) * BytesPerRecord);
+  ExtensionCounts.clear();
+  ListedCounts.clear();
+  ReadMftRecords();
+  // Also after Escape: what was read so far gets its names and damage.
+  DamageFromExtensions();
+  NameFromExtensions();
+}
+
+void TNTFS::ReadMftRecords() {
+  // The batches of BatchRecords records are read BatchesPerRead at a time; only when such a
+  // request fails are its batches read one by one, so that an unreadable batch skips its own
+  // records alone.
+  const uint64_t BatchSectors = static_cast<uint64_t>(BatchRecords) * SectorsPerRecord;
+  std::vector<uint8_t> Group(static_cast<size_t>(BatchesPerRead) * BatchRecords * BytesPerRecord);
   uint64_t i = 0;
   for (const TMftRun& Run : MftRuns) {
     uint64_t Left = Run.Records * SectorsPerRecord;
     uint64_t Sector = Run.Sector;
     while (Left > 0) {
-      const uint64_t c = std::min<uint64_t>(static_cast<uint64_t>(BatchRecords) * SectorsPerRecord, Left);
-      const uint64_t k = c / SectorsPerRecord;
-      std::fill(Batch.begin(), Batch.end(), 0);
-      if (ReadSectors(Sector, static_cast<uint32_t>(c), Batch.data())) {
-        for (uint64_t j = 0; j < k; ++j) {
-          EngineHost().SetProgressPercent(ScanPercent(i, MftRecordCount));
-          if (i % 20 == 0) {
-            EngineHost().ProcessProgressMessages();
-            if (Cancelled) return;
-          }
-          // Record numbers are 32 bits wide in the entries: the scan stops where they end.
-          if (i > UINT32_MAX) return;
-          if (i >= FirstUserRecord) AddScannedRecord(static_cast<uint32_t>(i), Batch.data() + j * BytesPerRecord);
-          ++i;
-        }
-      } else {
-        i += k;
+      uint64_t GroupSectors = 0;
+      uint32_t Batches = 0;
+      while (Batches < BatchesPerRead && GroupSectors < Left) {
+        GroupSectors += std::min(BatchSectors, Left - GroupSectors);
+        ++Batches;
       }
-      Sector += c;
-      Left -= c;
-      if (k == 0) break;
+      const bool Whole = ReadSectors(Sector, static_cast<uint32_t>(GroupSectors), Group.data());
+      uint64_t Done = 0;
+      for (uint32_t b = 0; b < Batches; ++b) {
+        const uint64_t c = std::min(BatchSectors, Left - Done);
+        const uint64_t k = c / SectorsPerRecord;
+        uint8_t* Batch = Group.data() + Done * static_cast<uint64_t>(BytesPerSector);
+        if (Whole || ReadSectors(Sector + Done, static_cast<uint32_t>(c), Batch)) {
+          for (uint64_t j = 0; j < k; ++j) {
+            EngineHost().SetProgressPercent(ScanPercent(i, MftRecordCount));
+            if (i % 20 == 0) {
+              EngineHost().ProcessProgressMessages();
+              if (Cancelled) return;
+            }
+            // Record numbers are 32 bits wide in the entries: the scan stops where they end.
+            if (i > UINT32_MAX) return;
+            if (i >= FirstUserRecord) AddScannedRecord(static_cast<uint32_t>(i), Batch + j * BytesPerRecord);
+            ++i;
+          }
+        } else {
+          i += k;
+        }
+        Done += c;
+      }
+      Sector += GroupSectors;
+      Left -= GroupSectors;
     }
   }
-  NameFromExtensions();
+}
+
+void TNTFS::DamageFromExtensions() {
+  for (auto& [Entry, Own] : ListedCounts) {
+    auto Found = ExtensionCounts.find(Entry->Location | static_cast<uint64_t>(Entry->Sequence) << NtfsReference::SequenceShift);
+    if (Found == ExtensionCounts.end()) continue;
+    std::vector<TExtensionCount>& Pieces = Found->second;
+    std::sort(Pieces.begin(), Pieces.end(),
+              [](const TExtensionCount& a, const TExtensionCount& b) { return a.FirstVcn < b.FirstVcn; });
+    // As the data is read: pieces in VCN order while they go on where the runs so far end.
+    TDataCount Sum = Own;
+    for (const TExtensionCount& p : Pieces) {
+      if (!Sum.Whole) break;
+      if (p.FirstVcn != Sum.EndVcn) {
+        if (p.FirstVcn < Sum.EndVcn) continue;
+        break;
+      }
+      Sum.Total += p.Count.Total;
+      Sum.Used += p.Count.Used;
+      Sum.EndVcn = p.Count.EndVcn;
+      Sum.Whole = p.Count.Whole;
+    }
+    Entry->Damage = DamageOf(Sum.Total, Sum.Used);
+  }
+  ListedCounts.clear();
+  ExtensionCounts.clear();
 }
 
 void TNTFS::NameFromExtensions() {
@@ -209,7 +256,17 @@ void TNTFS::AddScannedRecord(uint32_t Index, uint8_t* Record) {
     if (BaseRecord == Index || BaseRecord >= UINT32_MAX) return;
     uint64_t Base = 0;
     TExtensionName Named;
-    WalkExtension(Record, Base, [&](const TAttribute& a) {
+    std::vector<TExtensionCount> Pieces;
+    const bool Walked = WalkExtension(Record, Base, [&](const TAttribute& a) {
+      if (a.Type == NtfsType::Data && a.NonResident && !a.Named()) {
+        const TRunList Runs = DecodeRunList(a.RunList.Bytes(), a.RunList.Length(), VolumeClusters, a.StartingVcn);
+        TExtensionCount p;
+        p.FirstVcn = a.StartingVcn;
+        CountUsedClusters(Runs, p.Count.Total, p.Count.Used);
+        p.Count.EndVcn = Runs.Runs.empty() ? a.StartingVcn : Runs.Clusters();
+        p.Count.Whole = Runs.Valid() && !Runs.Runs.empty();
+        Pieces.push_back(p);
+      }
       TFileNameValue Name;
       if (a.Type == NtfsType::FileName && !a.NonResident && ParseFileName(a.Value, Name) &&
           Name.Namespace != NtfsFileName::NamespaceDos && !Name.Name.empty()) {
@@ -220,20 +277,22 @@ void TNTFS::AddScannedRecord(uint32_t Index, uint8_t* Record) {
     });
     Extensions[static_cast<uint32_t>(BaseRecord)].push_back(Index);
     if (!Named.Name.empty()) ExtensionNames.emplace(Header.BaseRecord, std::move(Named));
+    // A damaged record's runs are not read either.
+    if (Walked && !Pieces.empty()) {
+      std::vector<TExtensionCount>& Known = ExtensionCounts[Header.BaseRecord];
+      Known.insert(Known.end(), Pieces.begin(), Pieces.end());
+    }
     return;
   }
   auto Entry = std::make_unique<TFileRec>();
   Entry->Location = Index;
   uint32_t ParentRecord = 0;
-  bool Listed = false;
-  if (!ParseScanRecord(Record, *Entry, ParentRecord)) return;
+  TDataCount Count;
+  if (!ParseScanRecord(Record, *Entry, ParentRecord, &Count)) return;
+  // Its runs, and its name, may go on in extension records, which the scan may meet later.
+  if (Entry->Name.empty() && !Count.Listed) return;
+  if (Count.Listed && !Entry->IsFolder()) ListedCounts.emplace_back(Entry.get(), Count);
   if (Entry->Name.empty()) {
-    // The name may lie in an extension record, which the scan may meet later.
-    WalkAttributes(Record, BytesPerRecord, [&](const TAttribute& a) {
-      if (a.Type == NtfsType::AttributeList) Listed = true;
-      return !Listed;
-    });
-    if (!Listed) return;
     Pending.push_back(std::move(Entry));
     PendingParents.push_back(0);
     return;
@@ -250,15 +309,25 @@ void TNTFS::AddScannedRecord(uint32_t Index, uint8_t* Record) {
 void TNTFS::CountUsedClusters(const TRunList& Runs, uint64_t& Total, uint64_t& Used) const {
   Total = 0;
   Used = 0;
+  if (VolumeBitmap == nullptr) return;
+  const uint64_t Bits = VolumeBitmap->BitCount;
   for (const TRun& r : Runs.Runs) {
-    // Clusters at or past the volume's end are none of the file's that can be judged.
-    if (r.Sparse || r.Inside() == 0) continue;
-    Total += r.Inside();
-    if (VolumeBitmap != nullptr) Used += CountBits(*VolumeBitmap, r.Lcn, r.Inside());
+    // Clusters the volume bitmap does not cover (past the volume's end, or past a $Bitmap
+    // shorter than the volume) cannot be judged: they count for nothing.
+    if (r.Sparse || r.Lcn >= Bits) continue;
+    const uint64_t Inside = std::min<uint64_t>(r.Inside(), Bits - r.Lcn);
+    Total += Inside;
+    Used += CountBits(*VolumeBitmap, r.Lcn, Inside);
   }
 }
 
-bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRecord) {
+uint8_t TNTFS::DamageOf(uint64_t Total, uint64_t Used) {
+  if (Total == 0 || Used == 0) return 0;
+  return static_cast<uint8_t>(std::max<uint64_t>(1, Used * 100 / Total));
+}
+
+bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRecord, TDataCount* Count) {
+  TDataCount Own;
   TRecordHeader Header;
   if (!ParseRecordHeader(Record, BytesPerRecord, Header)) return false;
   const bool Folder = Header.IsDirectory();
@@ -288,6 +357,7 @@ bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRe
       }
       case NtfsType::AttributeList:
         if (!Folder) Entry.SizeText = "0";
+        Own.Listed = true;
         break;
       case NtfsType::FileName: {
         TFileNameValue Name;
@@ -305,13 +375,16 @@ bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRe
         if (a.NonResident) {
           Entry.Size = static_cast<uint32_t>(a.DataSize);
           Entry.SizeText = std::to_string(static_cast<int32_t>(Entry.Size));
-          uint64_t Total = 0, Used = 0;
-          CountUsedClusters(DecodeRunList(a.RunList.Bytes(), a.RunList.Length(), VolumeClusters), Total, Used);
-          Entry.Damage = (Total == 0 || Used == 0) ? 0 : static_cast<uint8_t>(std::max<uint64_t>(1, Used * 100 / Total));
+          const TRunList Runs = DecodeRunList(a.RunList.Bytes(), a.RunList.Length(), VolumeClusters);
+          CountUsedClusters(Runs, Own.Total, Own.Used);
+          Own.EndVcn = Runs.Clusters();
+          Own.Whole = Runs.Valid();
+          Entry.Damage = DamageOf(Own.Total, Own.Used);
         } else {
           Entry.Size = static_cast<uint32_t>(a.Value.Length());
           Entry.SizeText = std::to_string(Entry.Size);
           Entry.Damage = 0;
+          Own.Whole = false;  // a resident value goes on in no extension record
         }
         return false;
       case NtfsType::IndexRoot:
@@ -326,6 +399,7 @@ bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRe
     return true;
   });
   if (Walked && Folder) Entry.Damage = Entry.Erased ? DamageErasedFolder : DamageFolder;
+  if (Count != nullptr) *Count = Own;
   if (Folder) Entry.SizeText.clear();
   return Walked;
 }
@@ -337,15 +411,16 @@ void TNTFS::BuildTree() {
   std::unordered_map<uint64_t, std::vector<size_t>> Folders;
   for (size_t i = 0; i < N; ++i)
     if (Pending[i]->IsFolder()) Folders[Key(Pending[i]->Location, Pending[i]->Sequence)].push_back(i);
-  const size_t None = SIZE_MAX;
-  std::vector<size_t> ParentOf(N, None);
+  // Positions in Pending, 32 bits wide: a scan files fewer entries than there are record numbers.
+  const uint32_t None = UINT32_MAX;
+  std::vector<uint32_t> ParentOf(N, None);
   for (size_t i = 0; i < N; ++i) {
     if (PendingParents[i] == RootRecord) continue;
     auto Found = Folders.find(Key(PendingParents[i], Pending[i]->ParentSequence));
     if (Found == Folders.end()) continue;
     for (size_t f : Found->second)
       if (Pending[i]->Location < MftRecordCount || Pending[f]->Location > MftRecordCount) {
-        ParentOf[i] = f;
+        ParentOf[i] = static_cast<uint32_t>(f);
         break;
       }
   }
@@ -381,10 +456,11 @@ void TNTFS::BuildTree() {
   std::unordered_map<uint32_t, TFileRec*> Orphans;              // by missing parent record
   std::unordered_map<uint64_t, std::vector<TFileRec*>> OrphanKeys;  // by record and sequence
 
-  auto Link = [&](TFileRec* Parent, std::unique_ptr<TFileRec> Child) {
+  // Entries takes each entry over as it is linked; Pending lets go of them all at the end.
+  auto Link = [&](TFileRec* Parent, TFileRec* Child) {
     Child->Parent = Parent;
-    Entries.MakeUniqueName(Child.get());
-    Entries.AddChild(Child.release());
+    Entries.MakeUniqueName(Child);
+    Entries.AddChild(Child);
   };
   auto OrphanFolder = [&](uint32_t Missing, uint16_t Sequence) {
     auto Found = Orphans.find(Missing);
@@ -406,17 +482,15 @@ void TNTFS::BuildTree() {
     return O;
   };
 
-  std::vector<TFileRec*> Made(N, nullptr);
-  for (size_t i = 0; i < N; ++i) Made[i] = Pending[i].get();
   for (size_t i = 0; i < N; ++i) {
-    TFileRec* E = Made[i];
+    TFileRec* E = Pending[i].get();
     const uint32_t P = PendingParents[i];
     if (P == RootRecord) {
-      Link(&Root, std::move(Pending[i]));
+      Link(&Root, E);
     } else if (ParentOf[i] != None) {
-      Link(Made[ParentOf[i]], std::move(Pending[i]));
+      Link(Pending[ParentOf[i]].get(), E);
     } else if (InCircle[i]) {
-      Link(OrphanFolder(P, E->Sequence), std::move(Pending[i]));
+      Link(OrphanFolder(P, E->Sequence), E);
     } else {
       // No scanned folder fits; an orphan folder made earlier may (it counts as a folder too).
       TFileRec* F = nullptr;
@@ -427,11 +501,12 @@ void TNTFS::BuildTree() {
             F = o;
             break;
           }
-      Link(F != nullptr ? F : OrphanFolder(P, E->Sequence), std::move(Pending[i]));
+      Link(F != nullptr ? F : OrphanFolder(P, E->Sequence), E);
     }
   }
-  Pending.clear();
-  PendingParents.clear();
+  for (auto& E : Pending) (void)E.release();
+  std::vector<std::unique_ptr<TFileRec>>().swap(Pending);
+  std::vector<uint32_t>().swap(PendingParents);
   if (BrokenLinks->FirstChild != nullptr) {
     Entries.MakeUniqueName(BrokenLinks.get());
     Entries.AddChild(BrokenLinks.release());

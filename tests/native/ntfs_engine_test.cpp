@@ -2,7 +2,8 @@
 // the image's description, every intact erased file recovered through the writer byte for byte,
 // the file read through its extension records, the files whose folder's record was reused filed
 // as orphans, and images patched by hand: parent references in a circle, a reused extension record, an MFT of less than one record,
-// an MFT and a $Bitmap that claim far more than the volume holds, Escape during the scan.
+// an MFT and a $Bitmap that claim far more than the volume holds, Escape during the scan, and
+// Damage counted over every run of a file that the volume bitmap covers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -498,19 +499,189 @@ TEST_F(NtfsEngineTest, MftAndBitmapSizesOutOfProportion) {
   }
 }
 
+// Escape pressed at a pump of the progress dialog: the scan stops at that pump, before the
+// record it was about to read, and the tree holds what the records before it gave, browsable.
 TEST_F(NtfsEngineTest, EscapeStopsTheScanWithinTwentyRecordsAndLeavesATree) {
-  Host.EscapeAtPump = 3;  // the scan pumps once before the MFT and then every 20 records
-  auto e = Scanned();
-  EXPECT_TRUE(e->Scanned);
-  const int Records = static_cast<int>(Host.ScanPercents.size()) - 1;
-  EXPECT_LE(Records, 21);
-  EXPECT_GE(Records, 20);
-  ASSERT_NE(e->Root.FirstChild, nullptr);
-  EXPECT_EQ(e->Root.FirstChild->Damage, 255);
+  const auto Described = ReadDescription(FixturesFolder() + "ntfs.erased");
+  // The scan pumps once before the MFT and then every 20 records.
+  for (int Pump : {3, 6}) {
+    SCOPED_TRACE(Pump);
+    const uint32_t Stop = 20 * static_cast<uint32_t>(Pump - 2);
+    Host.ScanPercents.clear();
+    Host.Pumps = 0;
+    Host.EscapeAtPump = Pump;
+    auto e = Scanned();
+    EXPECT_TRUE(e->Scanned);
+    const int Records = static_cast<int>(Host.ScanPercents.size()) - 1;
+    EXPECT_LE(Records, static_cast<int>(Stop) + 1);
+    EXPECT_GE(Records, static_cast<int>(Stop));
+    std::set<uint32_t> Found;
+    std::set<TFileRec*> Seen;
+    ASSERT_TRUE(Walk(&e->Root, Seen, [&](TFileRec* r) {
+      if (r->Damage != 255 && r->Damage != 204) Found.insert(r->Location);
+      EXPECT_FALSE(r->Name.empty());
+      if (r->IsFolder()) {
+        TFileRec* Last = r->FirstChild;
+        while (Last != nullptr && Last->NextSibling != nullptr) Last = Last->NextSibling;
+        ASSERT_NE(Last, nullptr);
+        EXPECT_EQ(Last->Damage, 255) << FullPath(r);
+      }
+    }));
+    EXPECT_EQ(static_cast<int32_t>(Seen.size()), e->Entries.Count());
+    ASSERT_NE(e->Root.FirstChild, nullptr);
+    for (uint32_t l : Found) EXPECT_LT(l, Stop);
+    size_t Before = 0;
+    for (const TDescribed& d : Described)
+      if (d.Location < Stop) {
+        ++Before;
+        EXPECT_EQ(Found.count(d.Location), 1u) << d.Path;
+      }
+    if (Pump == 6) EXPECT_GE(Before, 3u);
+  }
   // The next scan starts afresh and finds everything.
   Host.EscapeAtPump = -1;
+  auto e = Scanned();
   EXPECT_TRUE(e->ScanPath("---"));
   EXPECT_NE(Child(&e->Root, "Old stuff"), nullptr);
+  EXPECT_NE(Child(Child(&e->Root, "Old stuff"), "Tiny.txt"), nullptr);
+}
+
+// Damage: the share of a file's stored clusters that existing data now holds, over every run of
+// the file, those its extension records hold too, and over the clusters the volume bitmap covers
+// only (past the volume's end or past a short $Bitmap they count for nothing). The cluster map
+// agrees and never reads the bitmap past its end.
+TEST_F(NtfsEngineTest, DamageCountsEveryRunTheBitmapCovers) {
+  uint32_t Fragmented = 0, Listed = 0;
+  for (const TDescribed& d : ReadDescription(FixturesFolder() + "ntfs.erased")) {
+    if (d.Layout == "fragmented") Fragmented = d.Location;
+    if (d.Flags.count("attribute-list") != 0) Listed = d.Location;
+  }
+  ASSERT_NE(Fragmented, 0u);
+  ASSERT_NE(Listed, 0u);
+  // Stored clusters of the unnamed $DATA of a record, in run order.
+  auto Stored = [&](TNTFS& e, uint32_t Index) {
+    std::vector<uint64_t> Out;
+    TBytes r = RecordAt(e, Index);
+    TAttribute a;
+    if (!FindAttribute(r.data(), r.size(), NtfsType::Data, a) || !a.NonResident) return Out;
+    for (const TRun& Run : DecodeRunList(a.RunList.Bytes(), a.RunList.Length(), e.VolumeClusters, a.StartingVcn).Runs)
+      for (uint64_t c = 0; !Run.Sparse && c < Run.Length; ++c) Out.push_back(Run.Lcn + c);
+    return Out;
+  };
+  std::vector<uint64_t> Frag, Own, More;
+  uint64_t BitmapLcn = 0;
+  {
+    auto e = Scanned();
+    Frag = Stored(*e, Fragmented);
+    Own = Stored(*e, Listed);
+    ASSERT_EQ(e->Extensions.count(Listed), 1u);
+    for (uint32_t x : e->Extensions[Listed]) {
+      const std::vector<uint64_t> c = Stored(*e, x);
+      More.insert(More.end(), c.begin(), c.end());
+    }
+    TBytes r = RecordAt(*e, 6);
+    TAttribute a;
+    ASSERT_TRUE(FindAttribute(r.data(), r.size(), NtfsType::Data, a));
+    const TRunList Runs = DecodeRunList(a.RunList.Bytes(), a.RunList.Length(), e->VolumeClusters);
+    ASSERT_EQ(Runs.Runs.size(), 1u);  // mkntfs writes the small bitmap in one piece
+    BitmapLcn = Runs.Runs[0].Lcn;
+  }
+  ASSERT_EQ(Frag.size(), 6u);
+  ASSERT_FALSE(Own.empty());
+  ASSERT_FALSE(More.empty());
+  std::vector<uint64_t> Listed2 = Own;
+  Listed2.insert(Listed2.end(), More.begin(), More.end());
+  const uint64_t Short = Frag[3] / 8 * 8;  // a bitmap of this many bits ends before Frag[3]
+  ASSERT_GT(Short, Frag[2]);
+  struct TCase {
+    const char* Name;
+    uint32_t Record;
+    std::vector<uint64_t> Clusters;  // the file's stored clusters, in run order
+    std::vector<uint64_t> InUse;
+    uint64_t BitmapBits;   // 0: as written
+    bool LastRunOutside;   // the last run moved past the volume's end
+    int Damage;
+  } Cases[] = {
+      {"3 of 6 in use", Fragmented, Frag, {Frag[0], Frag[2], Frag[4]}, 0, false, 50},
+      {"1 of 6 in use", Fragmented, Frag, {Frag[5]}, 0, false, 16},
+      {"all in use", Fragmented, Frag, Frag, 0, false, 100},
+      {"extension runs in use", Listed, Listed2, More, 0, false, static_cast<int>(More.size() * 100 / Listed2.size())},
+      {"base runs in use", Listed, Listed2, Own, 0, false, static_cast<int>(Own.size() * 100 / Listed2.size())},
+      {"bitmap ends inside the runs", Fragmented, Frag, {Frag[0], Frag[3], Frag[4], Frag[5]}, Short, false, 33},
+      {"last run past the volume", Fragmented, Frag, {Frag[0], Frag[1]}, 0, true, 40},
+  };
+  const TBytes Original = Image;
+  for (const TCase& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    Image = Original;
+    uint64_t Bits = 0;
+    {
+      auto e = Engine();
+      Bits = c.BitmapBits != 0 ? c.BitmapBits : e->VolumeClusters;
+      for (uint64_t k : c.InUse) Image[BitmapLcn * e->BytesPerCluster + k / 8] |= static_cast<uint8_t>(1u << (k % 8));
+      if (c.BitmapBits != 0) {
+        bool NonResident = false;
+        Put64(AttributeAt(*e, 6, NtfsType::Data, NonResident) + NtfsAttribute::DataSize, c.BitmapBits / 8);
+      }
+      if (c.LastRunOutside) {
+        TBytes r = RecordAt(*e, c.Record);
+        TAttribute a;
+        ASSERT_TRUE(FindAttribute(r.data(), r.size(), NtfsType::Data, a));
+        // The runs written again, the last one's offset made 0x7000 clusters on from the one before.
+        const TRunList Runs = DecodeRunList(a.RunList.Bytes(), a.RunList.Length(), e->VolumeClusters);
+        TBytes Encoded;
+        int64_t Previous = 0;
+        for (size_t k = 0; k < Runs.Runs.size(); ++k) {
+          ASSERT_FALSE(Runs.Runs[k].Sparse);
+          ASSERT_LT(Runs.Runs[k].Length, 128u);
+          const int64_t Delta = k + 1 == Runs.Runs.size() ? 0x7000 : static_cast<int64_t>(Runs.Runs[k].Lcn) - Previous;
+          Previous += Delta;
+          size_t n = 1;
+          while (Delta >= (int64_t{1} << (8 * n - 1)) || Delta < -(int64_t{1} << (8 * n - 1))) ++n;
+          Encoded.push_back(static_cast<uint8_t>(n << 4 | 1));
+          Encoded.push_back(static_cast<uint8_t>(Runs.Runs[k].Length));
+          for (size_t b = 0; b < n; ++b) Encoded.push_back(static_cast<uint8_t>(static_cast<uint64_t>(Delta) >> (8 * b)));
+        }
+        Encoded.push_back(0);
+        const size_t RunsAt = a.Offset + (r[a.Offset + 0x20] | r[a.Offset + 0x21] << 8);
+        ASSERT_LE(Encoded.size(), a.Offset + a.Length - RunsAt);
+        std::copy(Encoded.begin(), Encoded.end(), r.begin() + RunsAt);
+        StoreRecord(*e, c.Record, r);
+      }
+    }
+    auto e = Scanned();
+    ASSERT_EQ(e->VolumeBitmap->BitCount, Bits);
+    TFileRec* Found = nullptr;
+    std::set<TFileRec*> Seen;
+    Walk(&e->Root, Seen, [&](TFileRec* r) {
+      if (r->Location == c.Record && !r->IsFolder()) Found = r;
+    });
+    ASSERT_NE(Found, nullptr);
+    EXPECT_EQ(Found->Damage, c.Damage);
+    if (c.Damage == 100) continue;
+    // The map: bit j for the j-th stored cluster, set when the bitmap covers it and it is in use.
+    e->OpenVolume();
+    ASSERT_TRUE(e->BeginRead(*Found));
+    uint8_t Kind = 9;
+    uint32_t Count = 0;
+    const std::unique_ptr<TBitsMap> Map = e->GetClusterMap(*Found, Kind, Count);
+    EXPECT_EQ(Kind, 2);
+    ASSERT_NE(Map, nullptr);
+    EXPECT_EQ(Count, (Found->Size + e->BytesPerCluster - 1) / e->BytesPerCluster);
+    for (size_t j = 0; j < c.Clusters.size() && j < Count; ++j) {
+      const bool Used = std::count(c.InUse.begin(), c.InUse.end(), c.Clusters[j]) != 0 && c.Clusters[j] < Bits &&
+                        !(c.LastRunOutside && j + 1 == c.Clusters.size());
+      EXPECT_EQ(Map->GetBit(static_cast<uint32_t>(j)), Used) << j;
+    }
+    if (c.LastRunOutside) {
+      // That cluster cannot be read; the ones before it can.
+      std::vector<uint8_t> Buffer(e->BytesPerCluster);
+      EXPECT_TRUE(e->ReadCluster(*Found, 4, Buffer.data()));
+      EXPECT_FALSE(e->ReadCluster(*Found, 5, Buffer.data()));
+    }
+    e->EndRead(*Found);
+    e->CloseVolume();
+  }
 }
 
 // The MFT's own $DATA split by hand: record 0 keeps its first 8 clusters and lists, in an

@@ -1,0 +1,31 @@
+#!/bin/bash
+# The NTFS fixture drive under Wine (S:) against The Sleuth Kit and ntfsundelete on the same
+# image: the plugin's tree lists what fls -r -d and ntfsundelete --scan find, every difference
+# explained by a rule of compare_ntfs_listing.py, and the files its copy recovers are the bytes
+# icat gives.
+#   tests/wine/ntfs_listing_test.sh BUILD_DIR FIXTURES OUT_FOLDER   (OUT_FOLDER is drive W:)
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+build=$1 fixtures=$2 out=$3
+suite="NTFS listing against TSK and ntfsundelete ($(basename "$build"))"
+img=$fixtures/ntfs.img
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+host_run() { wine "$build/wfxhost.exe" "$build/Quenrith.dll" "$@" 2>/dev/null | tr -d '\r'; }
+
+rm -rf "${out:?}/ntfs-tsk"
+host_run init -- tree '\S:' >"$work/tree"
+host_run init -- copy '\S:' 'W:\ntfs-tsk' >"$work/copy"
+fls -r -d -l -p -z UTC "$img" >"$work/fls" || fail "fls cannot read $img"
+fls -r -u -D -p "$img" >"$work/folders" || fail "fls cannot read $img"
+/sbin/ntfsundelete --scan "$img" >"$work/undelete" 2>&1 || fail "ntfsundelete cannot read $img"
+if report=$(python3 "$here/compare_ntfs_listing.py" "$work/tree" "$work/fls" "$work/folders" \
+        "$work/undelete" "$img" "$out/ntfs-tsk" S); then
+    pass
+else
+    fail "ntfs listing:"
+fi
+printf '%s\n' "$report" | sed 's/^/    /'
+rm -rf "${out:?}/ntfs-tsk"
+finish
