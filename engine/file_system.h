@@ -13,6 +13,7 @@
 #include "volume.h"
 
 class TBitsMap;
+class TPropertyPage;
 class TTargetFile;
 
 // One item of a recovery request.
@@ -88,6 +89,10 @@ class TFileSystem {
   // Makes the tree hold the folders along Path (upper case, "X:\A\B\"); "---" asks for a rescan.
   virtual bool ScanPath(const std::string& Path) = 0;
   virtual int32_t ClustersForSize(int32_t Bytes) const;
+  // The property pages: the disk's, and the general and cluster pages of CurrentEntry.
+  virtual void FillDiskPage(TPropertyPage& Page);
+  virtual void FillEntryPage(TPropertyPage& Page);
+  virtual void FillClusterPage(TPropertyPage& Page);
   // The cluster source of the writer.
   virtual bool BeginRead(TFileRec& Entry) = 0;
   virtual bool ReadCluster(TFileRec& Entry, uint32_t Index, uint8_t* Buffer) = 0;
@@ -126,6 +131,8 @@ class TFileSystem {
 
 // 1234567 as "1 234 567".
 std::string FormatGrouped(int64_t Value);
+// A size on the property pages: the number, a space and the unit text ("4 808 bytes").
+std::string BytesText(const std::string& Number);
 // A DOS time as HH:MM:SS.
 std::string TimeText(uint16_t DosTime);
 // A DOS date in the user's short date format.

@@ -34,6 +34,8 @@ class TFAT : public TFileSystem {
   std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec& Entry, uint8_t& Kind, uint32_t& Count) override;
   bool OpenVolume() override;
   bool ScanPath(const std::string& Path) override;
+  void FillDiskPage(TPropertyPage& Page) override;
+  void FillClusterPage(TPropertyPage& Page) override;
   bool BeginRead(TFileRec& Entry) override;
   bool ReadCluster(TFileRec& Entry, uint32_t Index, uint8_t* Buffer) override;
   void EndRead(TFileRec&) override {}

@@ -1,0 +1,81 @@
+// The base engine's property pages: the lines both disk pages share, the general page of an
+// entry and its cluster page.
+#include <cstdio>
+
+#include "engine_host.h"
+#include "file_system.h"
+#include "property_page.h"
+
+TClusterMap ClusterMap;
+TFileRec* CurrentEntry = nullptr;
+
+namespace {
+
+constexpr int TextLocatedIn = 601;
+constexpr int TextErased = 602;
+constexpr int TextExists = 603;
+constexpr int TextNoClusterMap = 606;
+
+// The folders that hold Entry, outermost first, each with its backslash ("C:\DOCS\").
+std::string FolderPath(const TFileRec& Entry) {
+  std::string Path;
+  for (const TFileRec* p = Entry.Parent; p != nullptr; p = p->Parent) Path.insert(0, p->Name + "\\");
+  return Path;
+}
+
+std::string DateAndTime(uint16_t Date, uint16_t Time) { return DateText(Date) + "      " + TimeText(Time); }
+
+}  // namespace
+
+std::string BytesText(const std::string& Number) { return Number + " " + EngineHost().Text(605); }
+
+void TFileSystem::FillDiskPage(TPropertyPage& Page) {
+  const std::string DriveRoot = std::string(1, DriveLetter) + ":\\";
+  Page.SetShellIcon(IDC_DISK_ICON, 0, DriveRoot, Root.Attributes);
+  std::string Label;
+  uint32_t Serial = 0;
+  if (Page.VolumeInformation(DriveRoot, Label, Serial)) {
+    char Hex[16];
+    snprintf(Hex, sizeof(Hex), "%08X", Serial);
+    Page.SetText(IDC_DISK_LABEL, Label);
+    Page.SetText(IDC_DISK_SERIAL, Hex);
+  }
+  Page.SetText(IDC_DISK_SECTORS_PER_CLUSTER, std::to_string(SectorsPerCluster));
+  Page.SetText(IDC_DISK_BYTES_PER_SECTOR, std::to_string(BytesPerSector));
+  uint32_t Cylinders = 0;
+  int MediaTextId = 0;
+  if (IsNT && Page.DriveGeometry(*this, Cylinders, MediaTextId)) {
+    Page.SetText(IDC_DISK_CYLINDERS, std::to_string(Cylinders));
+    Page.SetText(IDC_DISK_TYPE, EngineHost().Text(MediaTextId));
+  }
+}
+
+void TFileSystem::FillEntryPage(TPropertyPage& Page) {
+  if (CurrentEntry == nullptr) return;
+  const TFileRec& e = *CurrentEntry;
+  const std::string Folder = FolderPath(e);
+  Page.SetText(IDC_ENTRY_NAME, e.Name);
+  Page.SetText(IDC_ENTRY_LOCATION, EngineHost().Text(TextLocatedIn) + Folder);
+  Page.SetShellIcon(IDC_ENTRY_ICON, IDC_ENTRY_TYPE, Folder + e.Name, e.Attributes);
+  Page.Check(IDC_ENTRY_READ_ONLY, (e.Attributes & AttrReadOnly) != 0);
+  Page.Check(IDC_ENTRY_ARCHIVE, (e.Attributes & AttrArchive) != 0);
+  Page.Check(IDC_ENTRY_HIDDEN, (e.Attributes & AttrHidden) != 0);
+  Page.Check(IDC_ENTRY_SYSTEM, (e.Attributes & AttrSystem) != 0);
+  Page.SetText(IDC_ENTRY_STATUS, EngineHost().Text(e.Erased ? TextErased : TextExists));
+  if (e.CreateDate != 0) Page.SetText(IDC_ENTRY_CREATED, DateAndTime(e.CreateDate, e.CreateTime));
+  if (e.WriteDate != 0) Page.SetText(IDC_ENTRY_MODIFIED, DateAndTime(e.WriteDate, e.WriteTime));
+  if (e.AccessDate != 0) Page.SetText(IDC_ENTRY_ACCESSED, DateText(e.AccessDate));
+  Page.SetText(IDC_ENTRY_SIZE, e.IsFolder() ? std::string() : BytesText(e.SizeText));
+}
+
+void TFileSystem::FillClusterPage(TPropertyPage& Page) {
+  if (CurrentEntry == nullptr) return;
+  const TFileRec& e = *CurrentEntry;
+  Page.SetText(IDC_MAP_CLUSTER_SIZE, BytesText(std::to_string(BytesPerCluster)));
+  if (e.Location != NoLocation) Page.SetText(IDC_MAP_START, std::to_string(e.Location));
+  ClusterMap.Usage = GetClusterMap(e, ClusterMap.Kind, ClusterMap.Count);
+  Page.SetText(IDC_MAP_COUNT, std::to_string(ClusterMap.Count));
+  if (e.Damage <= 100 && !e.IsFolder()) Page.SetText(IDC_MAP_DAMAGE, std::to_string(e.Damage) + "%");
+  ClusterMap.Text = ClusterMap.Kind == 4 ? EngineHost().Text(TextNoClusterMap) : std::string();
+  Page.HandClusterMap(IDC_MAP_CONTROL);
+}

@@ -1,0 +1,33 @@
+// The FAT lines of the disk page, and the cluster page in the consecutive view.
+#include "../engine/byte_reader.h"
+#include "../engine/engine_host.h"
+#include "../engine/property_page.h"
+#include "fat.h"
+
+void TFAT::FillDiskPage(TPropertyPage& Page) {
+  TFileSystem::FillDiskPage(Page);
+  const TByteReader Boot(BootSector.data(), BootSector.size());
+  Page.SetText(IDC_DISK_FAT_COPIES, std::to_string(NumberOfFats()));
+  Page.SetText(IDC_DISK_HEADS, std::to_string(Boot.U16(FatBoot::NumberOfHeads)));
+  Page.SetText(IDC_DISK_SECTORS_PER_TRACK, std::to_string(Boot.U16(FatBoot::SectorsPerTrack)));
+  Page.SetText(IDC_DISK_FAT_SIZE, FormatGrouped(static_cast<int64_t>(BytesPerSector) * FatSectors));
+  Page.SetText(IDC_DISK_CLUSTERS, FormatGrouped(ClusterCount));
+  uint32_t Cylinders = 0;
+  int MediaTextId = 0;
+  if (!IsNT && Page.DeviceParameters(DriveNumber, Cylinders, MediaTextId)) {
+    Page.SetText(IDC_DISK_CYLINDERS, std::to_string(Cylinders));
+    Page.SetText(IDC_DISK_TYPE, EngineHost().Text(MediaTextId));
+  }
+  static const char* const Names[] = {"FAT12", "FAT16", "FAT32"};
+  Page.SetText(IDC_DISK_FILE_SYSTEM, Names[FatType <= Fat32 ? FatType : Fat12]);
+  Page.SetText(IDC_DISK_CAPACITY, FormatGrouped(static_cast<int64_t>(ClusterCount) * BytesPerSector * SectorsPerCluster));
+  // FAT12 and FAT16 keep their root folder outside the clusters: its first sector is shown.
+  const uint32_t Root = FatType == Fat32 ? Boot.U32(FatBoot::RootCluster)
+                                         : FatSectors * NumberOfFats() + ReservedSectors();
+  Page.SetText(IDC_DISK_ROOT_START, std::to_string(Root));
+}
+
+void TFAT::FillClusterPage(TPropertyPage& Page) {
+  ReadMode = 2;
+  TFileSystem::FillClusterPage(Page);
+}

@@ -1,0 +1,413 @@
+// The engines' property-page fills, recorded through a stand-in page: the disk pages of the FAT
+// and NTFS fixture images checked against The Sleuth Kit, an erased file's cluster page, an NTFS
+// compressed file's general page, and the general page's rules on a hand-made entry.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <regex>
+#include <set>
+
+#include "disk/dos_time.h"
+#include "engine/property_page.h"
+#include "engine/scan_limits.h"
+#include "fat/fat.h"
+#include "memory_volume.h"
+#include "ntfs/ntfs.h"
+
+namespace {
+
+class TRecordingPage : public TPropertyPage {
+ public:
+  std::map<int, std::string> Texts;
+  std::map<int, bool> Checks;
+  std::set<int> Hidden;
+  struct TIconRequest {
+    int IconId = 0, TypeId = 0;
+    std::string Path;
+    uint8_t Attributes = 0;
+  } Icon;
+  int MapControl = 0;
+  // What the platform answers.
+  bool HasVolume = true, HasGeometry = true, HasDeviceParams = true;
+
+  void SetText(int Id, const std::string& Text) override { Texts[Id] = Text; }
+  void Check(int Id, bool On) override { Checks[Id] = On; }
+  void Hide(int Id) override { Hidden.insert(Id); }
+  void SetShellIcon(int IconId, int TypeId, const std::string& Path, uint8_t Attributes) override {
+    Icon = {IconId, TypeId, Path, Attributes};
+  }
+  void HandClusterMap(int Id) override { MapControl = Id; }
+  bool VolumeInformation(const std::string& Root, std::string& Label, uint32_t& Serial) override {
+    AskedRoot = Root;
+    Label = "LABEL";
+    Serial = 0x00AB12CD;
+    return HasVolume;
+  }
+  bool DriveGeometry(TFileSystem&, uint32_t& Cylinders, int& MediaTextId) override {
+    Cylinders = 812;
+    MediaTextId = 713;
+    return HasGeometry;
+  }
+  bool DeviceParameters(uint8_t, uint32_t& Cylinders, int& MediaTextId) override {
+    Cylinders = 80;
+    MediaTextId = 703;
+    return HasDeviceParams;
+  }
+  std::string AskedRoot;
+  std::string Text(int Id) const {
+    auto i = Texts.find(Id);
+    return i == Texts.end() ? "(unset)" : i->second;
+  }
+};
+
+std::string Capture(const std::string& Command) {
+  std::string Out;
+  FILE* Pipe = popen((Command + " 2>/dev/null").c_str(), "r");
+  if (Pipe == nullptr) return Out;
+  char Buffer[4096];
+  size_t n;
+  while ((n = fread(Buffer, 1, sizeof(Buffer), Pipe)) > 0) Out.append(Buffer, n);
+  pclose(Pipe);
+  return Out;
+}
+
+// The first number after "Name:" in fsstat's report, or the last of a range "a - b" when Last.
+uint64_t FsstatField(const std::string& Report, const std::string& Name, bool Last = false) {
+  std::smatch m;
+  if (!std::regex_search(Report, m, std::regex(Name + ":? *(\\d+)( - (\\d+))?"))) {
+    ADD_FAILURE() << "fsstat has no " << Name;
+    return 0;
+  }
+  return std::stoull(Last && m[3].matched ? m[3].str() : m[1].str());
+}
+
+std::string Grouped(uint64_t v) {
+  std::string Digits = std::to_string(v), Out;
+  for (size_t i = 0; i < Digits.size(); ++i) {
+    if (i > 0 && (Digits.size() - i) % 3 == 0) Out += ' ';
+    Out += Digits[i];
+  }
+  return Out;
+}
+
+bool HaveFixture(const std::string& Name) {
+  return !FixturesFolder().empty() && !ReadFile(FixturesFolder() + Name + ".img").empty() &&
+         !Capture("command -v fsstat").empty();
+}
+
+// Entry Name in folder Path of an engine that has scanned it.
+TFileRec* Find(TFileSystem& Engine, const std::string& Path, const std::string& Name) {
+  // Entries dated after the scan limit are not plausible; today is the limit, as in the plugin.
+  const time_t Now = time(nullptr);
+  const tm* Today = localtime(&Now);
+  SearchLimits.MaxDate = EncodeDosDate(Today->tm_year + 1900, Today->tm_mon + 1, Today->tm_mday);
+  if (!Engine.ScanPath(EngineHost().UpperCase(Path)) || !Engine.WalkPath(Path)) return nullptr;
+  for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling)
+    if (c->Name == Name) return c;
+  return nullptr;
+}
+
+struct TFatCase {
+  const char* Image;
+  const char* Type;
+};
+
+class FatDiskPage : public testing::TestWithParam<TFatCase> {};
+
+}  // namespace
+
+TEST_P(FatDiskPage, ShowsTheBootSectorFiguresAsFsstatReadsThem) {
+  const TFatCase c = GetParam();
+  if (!HaveFixture(c.Image)) GTEST_SKIP() << "no fixture " << c.Image << " or no fsstat";
+  const std::string Path = FixturesFolder() + c.Image + ".img";
+  const std::string Fs = Capture("fsstat '" + Path + "'");
+  TVolumeSlot Slot;
+  TVolumeSlot::Next() = ReadFile(Path);
+  TFAT Engine(17);
+  ASSERT_TRUE(Engine.Valid);
+  TRecordingPage Page;
+  Engine.FillDiskPage(Page);
+
+  EXPECT_EQ(Page.AskedRoot, "Q:\\");
+  EXPECT_EQ(Page.Icon.IconId, IDC_DISK_ICON);
+  EXPECT_EQ(Page.Icon.Path, "Q:\\");
+  EXPECT_EQ(Page.Icon.Attributes, AttrFolder) << "a drive root is a folder";
+  EXPECT_EQ(Page.Text(IDC_DISK_LABEL), "LABEL");
+  EXPECT_EQ(Page.Text(IDC_DISK_SERIAL), "00AB12CD") << "eight upper-case digits";
+  EXPECT_EQ(Page.Text(IDC_DISK_FILE_SYSTEM), c.Type);
+  const uint64_t SectorSize = FsstatField(Fs, "Sector Size"), ClusterSize = FsstatField(Fs, "Cluster Size");
+  const uint64_t Clusters = FsstatField(Fs, "Total Cluster Range", true) - 1;  // clusters 2 .. last
+  EXPECT_EQ(Page.Text(IDC_DISK_BYTES_PER_SECTOR), std::to_string(SectorSize));
+  EXPECT_EQ(Page.Text(IDC_DISK_SECTORS_PER_CLUSTER), std::to_string(ClusterSize / SectorSize));
+  EXPECT_EQ(Page.Text(IDC_DISK_CLUSTERS), Grouped(Clusters));
+  EXPECT_EQ(Page.Text(IDC_DISK_CAPACITY), Grouped(Clusters * ClusterSize));
+  const uint64_t FatFirst = FsstatField(Fs, "\\* FAT 0"), FatLast = FsstatField(Fs, "\\* FAT 0", true);
+  EXPECT_EQ(Page.Text(IDC_DISK_FAT_SIZE), Grouped((FatLast - FatFirst + 1) * SectorSize));
+  EXPECT_EQ(Page.Text(IDC_DISK_FAT_COPIES), std::regex_search(Fs, std::regex("\\* FAT 1:")) ? "2" : "1");
+  if (std::string(c.Type) == "FAT32") {
+    // fsstat names the root by its first sector; the page by its cluster.
+    const uint64_t RootSector = FsstatField(Fs, "Root Directory");
+    const uint64_t ClusterArea = FsstatField(Fs, "\\* Data Area");
+    EXPECT_EQ(Page.Text(IDC_DISK_ROOT_START), std::to_string((RootSector - ClusterArea) / (ClusterSize / SectorSize) + 2));
+  } else {
+    EXPECT_EQ(Page.Text(IDC_DISK_ROOT_START), std::to_string(FsstatField(Fs, "\\*\\* Root Directory")))
+        << "FAT12 and FAT16 show the root's first sector";
+  }
+  const std::vector<uint8_t> Boot = ReadFile(Path);
+  EXPECT_EQ(Page.Text(IDC_DISK_SECTORS_PER_TRACK), std::to_string(Boot[24] | Boot[25] << 8));
+  EXPECT_EQ(Page.Text(IDC_DISK_HEADS), std::to_string(Boot[26] | Boot[27] << 8));
+  // NT: the geometry query; Windows 9x's device parameters are not asked.
+  EXPECT_EQ(Page.Text(IDC_DISK_CYLINDERS), "812");
+  EXPECT_EQ(Page.Text(IDC_DISK_TYPE), "#713");
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, FatDiskPage,
+                         testing::Values(TFatCase{"fat12", "FAT12"}, TFatCase{"fat16", "FAT16"},
+                                         TFatCase{"fat32", "FAT32"}));
+
+TEST(FatDiskPageOnWindows9x, CylindersAndTypeComeFromTheDeviceParameters) {
+  if (!HaveFixture("fat16")) GTEST_SKIP() << "no fixture fat16";
+  TVolumeSlot Slot;
+  TVolumeSlot::Next() = ReadFile(FixturesFolder() + "fat16.img");
+  TFAT Engine(17);
+  ASSERT_TRUE(Engine.Valid);
+  Engine.IsNT = false;
+  TRecordingPage Page;
+  Engine.FillDiskPage(Page);
+  EXPECT_EQ(Page.Text(IDC_DISK_CYLINDERS), "80");
+  EXPECT_EQ(Page.Text(IDC_DISK_TYPE), "#703");
+
+  // Nothing answered: the lines stay empty, on either platform.
+  TRecordingPage Silent;
+  Silent.HasVolume = Silent.HasGeometry = Silent.HasDeviceParams = false;
+  Engine.FillDiskPage(Silent);
+  for (int Id : {IDC_DISK_CYLINDERS, IDC_DISK_TYPE, IDC_DISK_LABEL, IDC_DISK_SERIAL})
+    EXPECT_EQ(Silent.Texts.count(Id), 0u) << Id;
+  EXPECT_EQ(Silent.Text(IDC_DISK_FILE_SYSTEM), "FAT16");
+}
+
+TEST(NtfsDiskPage, ShowsVersionRecordSizesMirrorAndCapacityAsFsstatReadsThem) {
+  if (!HaveFixture("ntfs")) GTEST_SKIP() << "no fixture ntfs or no fsstat";
+  const std::string Path = FixturesFolder() + "ntfs.img";
+  const std::string Fs = Capture("fsstat '" + Path + "'");
+  TVolumeSlot Slot;
+  TVolumeSlot::Next() = ReadFile(Path);
+  TNTFS Engine(19);
+  ASSERT_TRUE(Engine.Valid);
+  TRecordingPage Page;
+  Engine.FillDiskPage(Page);
+  ASSERT_NE(Fs.find("Version: Windows XP"), std::string::npos) << "mkntfs writes NTFS 3.1";
+  EXPECT_EQ(Page.Text(IDC_DISK_FILE_SYSTEM), "NTFS 3.1");
+  EXPECT_EQ(Page.Text(IDC_DISK_FAT_COPIES), std::to_string(FsstatField(Fs, "Size of MFT Entries")));
+  EXPECT_EQ(Page.Text(IDC_DISK_FAT_SIZE), std::to_string(FsstatField(Fs, "Size of Index Records")));
+  EXPECT_EQ(Page.Text(IDC_DISK_ROOT_START), std::to_string(FsstatField(Fs, "First Cluster of MFT Mirror")));
+  const uint64_t Sectors = FsstatField(Fs, "Total Sector Range", true) + 1;
+  const uint64_t SectorSize = FsstatField(Fs, "Sector Size"), ClusterSize = FsstatField(Fs, "Cluster Size");
+  EXPECT_EQ(Page.Text(IDC_DISK_CLUSTERS), std::to_string(Sectors / (ClusterSize / SectorSize))) << "not grouped";
+  EXPECT_EQ(Page.Text(IDC_DISK_CAPACITY), Grouped(Sectors * SectorSize));
+  EXPECT_EQ(Page.Text(IDC_DISK_BYTES_PER_SECTOR), std::to_string(SectorSize));
+  EXPECT_EQ(Page.Text(IDC_DISK_SECTORS_PER_CLUSTER), std::to_string(ClusterSize / SectorSize));
+  const std::vector<uint8_t> Boot = ReadFile(Path);
+  EXPECT_EQ(Page.Text(IDC_DISK_SECTORS_PER_TRACK), std::to_string(Boot[0x18] | Boot[0x19] << 8));
+  EXPECT_EQ(Page.Text(IDC_DISK_HEADS), std::to_string(Boot[0x1A] | Boot[0x1B] << 8));
+  EXPECT_EQ(Page.Text(IDC_DISK_TYPE), "#713");
+}
+
+// The fragmented file's consecutive clusters run through a file that still exists.
+TEST(FatClusterPage, AnErasedFileWhoseClustersAreNowPartlyUsedMapsThemAsTheImageAllocatesThem) {
+  if (!HaveFixture("fat12")) GTEST_SKIP() << "no fixture fat12";
+  const std::string Path = FixturesFolder() + "fat12.img";
+  const std::string Fs = Capture("fsstat '" + Path + "'");
+  TVolumeSlot Slot;
+  TVolumeSlot::Next() = ReadFile(Path);
+  TFAT Engine(17);
+  TFileRec* Entry = Find(Engine, "Q:\\Frag\\", "Fragmented file.bin");
+  ASSERT_NE(Entry, nullptr);
+  Engine.AnalyzeEntry(*Entry);
+  CurrentEntry = Entry;
+  TRecordingPage Page;
+  ASSERT_TRUE(Engine.OpenVolume());
+  ASSERT_TRUE(Engine.BeginRead(*Entry));
+  Engine.FillClusterPage(Page);
+  Engine.EndRead(*Entry);
+  Engine.CloseVolume();
+  CurrentEntry = nullptr;
+
+  EXPECT_EQ(Engine.ReadMode, 2) << "the page always shows the consecutive clusters";
+  const uint32_t ClusterSize = static_cast<uint32_t>(FsstatField(Fs, "Cluster Size"));
+  const uint32_t Count = (Entry->Size + ClusterSize - 1) / ClusterSize;
+  EXPECT_EQ(Page.Text(IDC_MAP_COUNT), std::to_string(Count));
+  EXPECT_EQ(Page.Text(IDC_MAP_START), std::to_string(Entry->Location));
+  EXPECT_EQ(Page.Text(IDC_MAP_CLUSTER_SIZE), std::to_string(ClusterSize) + " #605");
+  EXPECT_EQ(Page.MapControl, IDC_MAP_CONTROL);
+  EXPECT_EQ(ClusterMap.Text, "");
+  // Which of its consecutive clusters the image allocates now, as blkstat tells.
+  const uint64_t Area = FsstatField(Fs, "\\*\\* Cluster Area");
+  const uint32_t PerCluster = ClusterSize / static_cast<uint32_t>(FsstatField(Fs, "Sector Size"));
+  uint32_t Used = 0;
+  std::vector<bool> Allocated;
+  for (uint32_t k = 0; k < Count; ++k) {
+    const uint64_t Sector = Area + uint64_t{Entry->Location + k - 2} * PerCluster;
+    const std::string Stat = Capture("blkstat '" + Path + "' " + std::to_string(Sector));
+    Allocated.push_back(Stat.find("Not Allocated") == std::string::npos);
+    Used += Allocated.back();
+  }
+  ASSERT_GT(Used, 0u) << "existing data holds some of the clusters";
+  ASSERT_LT(Used, Count);
+  EXPECT_EQ(Page.Text(IDC_MAP_DAMAGE), std::to_string(Used * 100 / Count) + "%");
+  ASSERT_EQ(ClusterMap.Kind, 2);
+  ASSERT_NE(ClusterMap.Usage, nullptr);
+  for (uint32_t k = 0; k < Count; ++k) EXPECT_EQ(ClusterMap.Usage->GetBit(k), Allocated[k]) << "cluster " << k;
+  ClusterMap.Usage.reset();
+}
+
+TEST(NtfsEntryPage, ACompressedFileShowsItsStoredSizeGrouped) {
+  if (!HaveFixture("ntfs")) GTEST_SKIP() << "no fixture ntfs";
+  const std::string Path = FixturesFolder() + "ntfs.img";
+  TVolumeSlot Slot;
+  TVolumeSlot::Next() = ReadFile(Path);
+  TNTFS Engine(19);
+  TFileRec* Entry = Find(Engine, "S:\\Compressed\\", "Server log.txt");
+  ASSERT_NE(Entry, nullptr);
+  // istat lists the stored clusters of the data attribute; sparse ones as 0.
+  const std::string Stat = Capture("istat '" + Path + "' " + std::to_string(Entry->Location));
+  const size_t Data = Stat.find("$DATA");
+  ASSERT_NE(Data, std::string::npos);
+  const std::string Runs = Stat.substr(Stat.find('\n', Data));
+  uint64_t Stored = 0;
+  const std::regex Number("\\b(\\d+)\\b");
+  for (std::sregex_iterator i(Runs.begin(), Runs.end(), Number), e; i != e; ++i)
+    Stored += (*i)[1].str() != "0";
+  ASSERT_GT(Stored, 0u);
+  CurrentEntry = Entry;
+  TRecordingPage Page;
+  ASSERT_TRUE(Engine.OpenVolume());
+  ASSERT_TRUE(Engine.BeginRead(*Entry));
+  Engine.FillEntryPage(Page);
+  TRecordingPage Clusters;
+  Engine.FillClusterPage(Clusters);
+  Engine.EndRead(*Entry);
+  Engine.CloseVolume();
+  CurrentEntry = nullptr;
+  EXPECT_EQ(Page.Text(IDC_ENTRY_COMPRESSED_SIZE), Grouped(Stored * Engine.BytesPerCluster) + " #605");
+  EXPECT_EQ(Page.Checks[IDC_ENTRY_COMPRESSED], true);
+  EXPECT_EQ(Page.Checks[IDC_ENTRY_ENCRYPTED], false);
+  EXPECT_EQ(Page.Hidden.count(IDC_ENTRY_COMPRESSED_LABEL), 0u);
+  EXPECT_EQ(Page.Text(IDC_ENTRY_SIZE), "150000 #605");
+  EXPECT_EQ(Page.Text(IDC_ENTRY_LOCATION), "#601S:\\Compressed\\");
+  EXPECT_EQ(Clusters.Text(IDC_MAP_START), std::to_string(Entry->Location)) << "the MFT record";
+  EXPECT_EQ(Clusters.Text(IDC_MAP_COUNT), std::to_string(Stored)) << "the stored clusters";
+  ClusterMap.Usage.reset();
+}
+
+TEST(NtfsEntryPage, ThePlainAndTheRescanEntries) {
+  TVolumeSlot Slot;
+  TVolumeSlot::Next() = std::vector<uint8_t>(512, 0);
+  TNTFS Engine(19);
+  TFileRec Root;
+  Root.Name = "S:";
+  TFileRec Plain;
+  Plain.Name = "a.txt";
+  Plain.Parent = &Root;
+  Plain.SizeText = "5";
+  Plain.Attributes = AttrEngineMark;
+  CurrentEntry = &Plain;
+  TRecordingPage Page;
+  Engine.FillEntryPage(Page);
+  EXPECT_EQ(Page.Hidden, std::set<int>{IDC_ENTRY_COMPRESSED_LABEL});
+  EXPECT_EQ(Page.Texts.count(IDC_ENTRY_COMPRESSED_SIZE), 0u);
+  EXPECT_TRUE(Page.Checks[IDC_ENTRY_ENCRYPTED]);
+
+  TFileRec Rescan = Plain;
+  Rescan.Attributes = 0;
+  Rescan.Damage = DamageUnknown;
+  CurrentEntry = &Rescan;
+  TRecordingPage RescanPage;
+  Engine.FillEntryPage(RescanPage);
+  EXPECT_EQ(RescanPage.Text(IDC_ENTRY_TYPE), "#604");
+  EXPECT_EQ(RescanPage.Hidden, (std::set<int>{IDC_ENTRY_COMPRESSED_LABEL, IDC_ENTRY_SIZE, IDC_ENTRY_STATUS}));
+  CurrentEntry = nullptr;
+}
+
+TEST(EntryPage, DatesSizeStatusAttributesAndLocationOfHandMadeEntries) {
+  TVolumeSlot Slot;
+  TVolumeSlot::Next() = std::vector<uint8_t>(512, 0);
+  TFAT Engine(3);
+  TFileRec Docs;
+  Docs.Name = "Docs";
+  Docs.Attributes = AttrFolder;
+  Docs.Parent = &Engine.Root;
+  struct Case {
+    uint8_t Attributes, Erased;
+    uint16_t CreateDate, WriteDate, AccessDate;
+    const char *Created, *Modified, *Accessed, *Size, *Status;
+  } Cases[] = {
+      {AttrReadOnly | AttrArchive, 1, EncodeDosDate(2019, 5, 17), EncodeDosDate(2020, 1, 2), EncodeDosDate(2021, 12, 31),
+       "2019-05-17      13:45:30", "2020-01-02      13:45:30", "2021-12-31", "1234 #605", "#602"},
+      {AttrHidden | AttrSystem, 0, 0, EncodeDosDate(1980, 1, 1), 0, "(unset)", "1980-01-01      13:45:30", "(unset)",
+       "1234 #605", "#603"},
+      {AttrFolder, 1, 0, 0, 0, "(unset)", "(unset)", "(unset)", "", "#602"},
+  };
+  for (const Case& c : Cases) {
+    TFileRec e;
+    e.Name = "Letter & notes.txt";
+    e.Parent = &Docs;
+    e.Attributes = c.Attributes;
+    e.Erased = c.Erased;
+    e.CreateDate = c.CreateDate;
+    e.WriteDate = c.WriteDate;
+    e.AccessDate = c.AccessDate;
+    e.CreateTime = e.WriteTime = (13 << 11) | (45 << 5) | 15;
+    e.SizeText = "1234";
+    CurrentEntry = &e;
+    TRecordingPage Page;
+    Engine.FillEntryPage(Page);
+    SCOPED_TRACE(int(c.Attributes));
+    EXPECT_EQ(Page.Text(IDC_ENTRY_NAME), "Letter & notes.txt");
+    EXPECT_EQ(Page.Text(IDC_ENTRY_LOCATION), "#601C:\\Docs\\");
+    EXPECT_EQ(Page.Icon.Path, "C:\\Docs\\Letter & notes.txt");
+    EXPECT_EQ(Page.Icon.IconId, IDC_ENTRY_ICON);
+    EXPECT_EQ(Page.Icon.TypeId, IDC_ENTRY_TYPE);
+    EXPECT_EQ(Page.Icon.Attributes, c.Attributes);
+    EXPECT_EQ(Page.Text(IDC_ENTRY_CREATED), c.Created);
+    EXPECT_EQ(Page.Text(IDC_ENTRY_MODIFIED), c.Modified);
+    EXPECT_EQ(Page.Text(IDC_ENTRY_ACCESSED), c.Accessed);
+    EXPECT_EQ(Page.Text(IDC_ENTRY_SIZE), c.Size);
+    EXPECT_EQ(Page.Text(IDC_ENTRY_STATUS), c.Status);
+    EXPECT_EQ(Page.Checks[IDC_ENTRY_READ_ONLY], (c.Attributes & AttrReadOnly) != 0);
+    EXPECT_EQ(Page.Checks[IDC_ENTRY_ARCHIVE], (c.Attributes & AttrArchive) != 0);
+    EXPECT_EQ(Page.Checks[IDC_ENTRY_HIDDEN], (c.Attributes & AttrHidden) != 0);
+    EXPECT_EQ(Page.Checks[IDC_ENTRY_SYSTEM], (c.Attributes & AttrSystem) != 0);
+    EXPECT_EQ(Page.Checks.count(IDC_ENTRY_COMPRESSED), 0u) << "FAT pages have no such box";
+  }
+  CurrentEntry = nullptr;
+}
+
+TEST(ClusterPage, StartAndDamageShowOnlyWhenTheyMeanSomething) {
+  TVolumeSlot Slot;
+  TVolumeSlot::Next() = std::vector<uint8_t>(512, 0);
+  TNTFS Engine(19);
+  struct Case {
+    uint32_t Location;
+    uint8_t Damage, Attributes;
+    const char *Start, *Shown;
+  } Cases[] = {
+      {77, 40, 0, "77", "40%"},        {NoLocation, 0, 0, "(unset)", "0%"},  {5, 100, 0, "5", "100%"},
+      {5, 101, 0, "5", "(unset)"},     {5, 255, 0, "5", "(unset)"},          {5, 20, AttrFolder, "5", "(unset)"},
+  };
+  for (const Case& c : Cases) {
+    TFileRec e;
+    e.Name = "x";
+    e.Location = c.Location;
+    e.Damage = c.Damage;
+    e.Attributes = c.Attributes;
+    CurrentEntry = &e;
+    TRecordingPage Page;
+    Engine.FillClusterPage(Page);
+    EXPECT_EQ(Page.Text(IDC_MAP_START), c.Start) << c.Location;
+    EXPECT_EQ(Page.Text(IDC_MAP_DAMAGE), c.Shown) << int(c.Damage);
+  }
+  CurrentEntry = nullptr;
+}

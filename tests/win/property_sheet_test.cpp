@@ -1,0 +1,504 @@
+// The property sheets in real windows (under Xvfb): the disk sheets and entry sheets of the real
+// engines over the fixture drives, and the cluster-use map of test engines, read from a second
+// thread while the modal sheet runs; screenshots from the built-in texts and the German module.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <regex>
+
+#include "../../tools/wfxhost/dialog_robot.h"
+#include "disk/dos_time.h"
+#include "engine/scan_limits.h"
+#include "fat/fat.h"
+#include "host/plugin_state.h"
+#include "ntfs/ntfs.h"
+#include "settings/ini_file.h"
+#include "settings/language.h"
+#include "test_support.h"
+#include "ui/cluster_map.h"
+#include "ui/property_sheet.h"
+#include "ui/wait_dialog.h"
+
+namespace {
+
+bool HaveDrives() { return GetEnvironmentVariableA("QUENRITH_REAL_DRIVES", nullptr, 0) > 0; }
+
+std::string TextOf(HWND Window) {
+  char Text[512] = {};
+  GetWindowTextA(Window, Text, sizeof(Text));
+  return Text;
+}
+
+struct TFoundSheet {
+  std::string Caption;
+  HWND Window = nullptr;
+};
+
+BOOL CALLBACK FindSheet(HWND Window, LPARAM Param) {
+  auto* Found = reinterpret_cast<TFoundSheet*>(Param);
+  DWORD Process = 0;
+  GetWindowThreadProcessId(Window, &Process);
+  char Class[64] = {};
+  GetClassNameA(Window, Class, sizeof(Class));
+  if (Process != GetCurrentProcessId() || !IsWindowVisible(Window) || std::string(Class) != "#32770") return TRUE;
+  if (TextOf(Window) != Found->Caption) return TRUE;
+  Found->Window = Window;
+  return FALSE;
+}
+
+// What a probe sees of an open sheet.
+class TSheet {
+ public:
+  explicit TSheet(HWND AWindow) : Window(AWindow) {}
+  HWND Window;
+  HWND Page() const { return reinterpret_cast<HWND>(SendMessageA(Window, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+  std::string Text(int Id) const { return TextOf(GetDlgItem(Page(), Id)); }
+  bool Visible(int Id) const { return IsWindowVisible(GetDlgItem(Page(), Id)) != 0; }
+  bool Checked(int Id) const { return SendMessageA(GetDlgItem(Page(), Id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+  int PageCount() const {
+    HWND Tabs = reinterpret_cast<HWND>(SendMessageA(Window, PSM_GETTABCONTROL, 0, 0));
+    return static_cast<int>(SendMessageA(Tabs, TCM_GETITEMCOUNT, 0, 0));
+  }
+  void Select(int Index) const {
+    SendMessageA(Window, PSM_SETCURSEL, static_cast<WPARAM>(Index), 0);
+    Sleep(300);
+  }
+  HWND Map() const { return GetDlgItem(Page(), IDC_MAP_CONTROL); }
+  // Pixels of one colour that a control shows on the screen.
+  static int Count(HWND Control, COLORREF Colour) {
+    RECT R;
+    GetWindowRect(Control, &R);
+    HDC Screen = GetDC(nullptr);
+    int n = 0;
+    for (int y = R.top; y < R.bottom; ++y)
+      for (int x = R.left; x < R.right; ++x) n += GetPixel(Screen, x, y) == Colour;
+    ReleaseDC(nullptr, Screen);
+    return n;
+  }
+  void Shot(const std::string& Name) const {
+    if (ScreenshotFolder().empty()) return;
+    TDialogRobot Robot({"wait " + TextOf(Window), "shot " + ScreenshotFolder() + Name});
+    Robot.Echo = false;
+    Robot.Start();
+    EXPECT_TRUE(Robot.Join()) << Name;
+  }
+};
+
+const COLORREF Red = RGB(255, 0, 0), Blue = RGB(0, 0, 255);
+
+// Runs Show here while Probe, on a second thread, looks at the sheet captioned Caption and then
+// closes it. False when no such sheet showed.
+struct TProbeContext {
+  std::string Caption;
+  const std::function<void(const TSheet&)>* Probe;
+  std::atomic<bool> Seen{false};
+};
+
+DWORD WINAPI ProbeMain(LPVOID Param) {
+  auto* c = static_cast<TProbeContext*>(Param);
+  TFoundSheet Found;
+  Found.Caption = c->Caption;
+  for (int i = 0; i < 750 && Found.Window == nullptr; ++i) {
+    EnumWindows(FindSheet, reinterpret_cast<LPARAM>(&Found));
+    if (Found.Window == nullptr) Sleep(20);
+  }
+  if (Found.Window == nullptr) return 0;
+  Sleep(300);  // its first paint
+  c->Seen = true;
+  (*c->Probe)(TSheet(Found.Window));
+  PostMessageA(Found.Window, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+  return 0;
+}
+
+// Runs Show here while Probe, on a second thread, looks at the sheet captioned Caption and then
+// closes it. False when no such sheet showed.
+bool WithSheet(const std::string& Caption, const std::function<void(const TSheet&)>& Probe,
+               const std::function<void()>& Show) {
+  TProbeContext Context;
+  Context.Caption = Caption;
+  Context.Probe = &Probe;
+  HANDLE Thread = CreateThread(nullptr, 0, ProbeMain, &Context, 0, nullptr);
+  Show();
+  WaitForSingleObject(Thread, INFINITE);
+  CloseHandle(Thread);
+  return Context.Seen;
+}
+
+std::string ExpectedLabel(char Letter) {
+  char Label[MAX_PATH] = {};
+  DWORD Serial = 0;
+  const char Root[] = {Letter, ':', '\\', 0};
+  GetVolumeInformationA(Root, Label, sizeof(Label), &Serial, nullptr, nullptr, nullptr, 0);
+  return Label;
+}
+
+// A drive's boot sector as the raw reader sees it.
+std::vector<uint8_t> BootSector(char Letter) {
+  std::vector<uint8_t> Sector(512);
+  const std::string Path = std::string("\\\\.\\") + Letter + ":";
+  HANDLE h = CreateFileA(Path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  DWORD Read = 0;
+  if (h == INVALID_HANDLE_VALUE || !ReadFile(h, Sector.data(), 512, &Read, nullptr) || Read != 512) Sector.clear();
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  return Sector;
+}
+
+uint32_t Le(const std::vector<uint8_t>& b, size_t At, int Bytes) {
+  uint32_t v = 0;
+  for (int i = Bytes - 1; i >= 0; --i) v = v << 8 | b[At + i];
+  return v;
+}
+
+const std::regex GroupedNumber("[1-9][0-9]{0,2}( [0-9]{3})*");
+
+// An engine whose clusters the test decides.
+class TMapEngine : public TFileSystem {
+ public:
+  TMapEngine(uint8_t AKind, uint32_t ACount) : TFileSystem(4), Kind(AKind), Count(ACount) {
+    FileSystemName = "FAT";
+    SectorsPerCluster = 8;
+    BytesPerSector = 512;
+    BytesPerCluster = 4096;
+    Valid = true;
+  }
+  uint8_t Kind;
+  uint32_t Count;
+  bool OpenVolume() override { return true; }
+  bool ScanPath(const std::string&) override { return true; }
+  bool BeginRead(TFileRec&) override { return true; }
+  bool ReadCluster(TFileRec&, uint32_t, uint8_t*) override { return false; }
+  void EndRead(TFileRec&) override {}
+  std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec&, uint8_t& AKind, uint32_t& ACount) override {
+    AKind = Kind;
+    ACount = Count;
+    if (Kind != 2) return nullptr;
+    auto Map = std::make_unique<TBitsMap>(Count);
+    for (uint32_t i = 0; i < Count; i += 3) Map->SetBit(i, true);
+    return Map;
+  }
+};
+
+class PropertySheetTest : public testing::Test {
+ protected:
+  TTempFolder Temp;
+  void SetUp() override {
+    IniFile = std::make_unique<TIniFile>(Temp.File("Quenrith.ini"));
+    const time_t Now = time(nullptr);
+    const tm* Today = localtime(&Now);
+    SearchLimits.MaxDate = EncodeDosDate(Today->tm_year + 1900, Today->tm_mon + 1, Today->tm_mday);
+  }
+  void TearDown() override {
+    FreeWaitDialog();
+    IniFile.reset();
+    if (LanguageModule != LibraryModule) {
+      ReleaseResourceModule();
+      LanguageModule = LibraryModule;
+      Language.clear();
+    }
+  }
+  // The German module as the active one, as start-up makes it.
+  void UseGerman() {
+    LanguagesFolder = Temp.Path();
+    ASSERT_TRUE(CopyInto(ProgramFolder() + "Languages\\Deutsch.dll", Temp.File("Deutsch.dll")));
+    Language = "Deutsch.dll";
+    ActivateLanguage();
+    ASSERT_NE(LanguageModule, LibraryModule);
+  }
+  static TFileRec* Find(TFileSystem& Engine, const std::string& Folder, const std::string& Name) {
+    if (!Engine.ScanPath(Folder) || !Engine.WalkPath(Folder)) return nullptr;
+    for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling)
+      if (c->Name == Name) return c;
+    return nullptr;
+  }
+  // The map page of an entry of Engine: Probe sees the sheet on its Clusters page.
+  void ShowMap(TFileSystem& Engine, const std::function<void(const TSheet&)>& Probe, const char* Shot = nullptr) {
+    PropertyTarget.Entry = TFileRec();
+    PropertyTarget.Entry.Name = "map.bin";
+    PropertyTarget.Entry.Parent = &Engine.Root;
+    PropertyTarget.Entry.Location = 100;
+    PropertyTarget.Entry.Erased = 1;
+    EXPECT_TRUE(WithSheet(
+        "Properties",
+        [&](const TSheet& s) {
+          s.Select(1);
+          Probe(s);
+          if (Shot != nullptr) s.Shot(Shot);
+        },
+        [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
+  }
+};
+
+}  // namespace
+
+TEST_F(PropertySheetTest, TheFat32DiskSheetFillsEveryLineItHasFiguresFor) {
+  if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
+  TFAT Engine('R' - '@');
+  ASSERT_TRUE(Engine.Valid);
+  const std::vector<uint8_t> Boot = BootSector('R');
+  ASSERT_EQ(Boot.size(), 512u);
+  EXPECT_TRUE(WithSheet("Properties R:\\", [&](const TSheet& s) {
+    EXPECT_EQ(s.PageCount(), 1);
+    EXPECT_EQ(s.Text(IDC_DISK_LABEL), ExpectedLabel('R'));
+    EXPECT_FALSE(s.Text(IDC_DISK_LABEL).empty());
+    EXPECT_TRUE(std::regex_match(s.Text(IDC_DISK_SERIAL), std::regex("[0-9A-F]{8}"))) << s.Text(IDC_DISK_SERIAL);
+    EXPECT_EQ(s.Text(IDC_DISK_FILE_SYSTEM), "FAT32");
+    EXPECT_EQ(s.Text(IDC_DISK_BYTES_PER_SECTOR), std::to_string(Le(Boot, 11, 2)));
+    EXPECT_EQ(s.Text(IDC_DISK_SECTORS_PER_CLUSTER), std::to_string(Boot[13]));
+    EXPECT_EQ(s.Text(IDC_DISK_FAT_COPIES), std::to_string(Boot[16]));
+    EXPECT_EQ(s.Text(IDC_DISK_ROOT_START), std::to_string(Le(Boot, 44, 4))) << "FAT32: the root's cluster";
+    EXPECT_EQ(s.Text(IDC_DISK_SECTORS_PER_TRACK), std::to_string(Le(Boot, 24, 2)));
+    EXPECT_EQ(s.Text(IDC_DISK_HEADS), std::to_string(Le(Boot, 26, 2)));
+    for (int Id : {IDC_DISK_FAT_SIZE, IDC_DISK_CLUSTERS, IDC_DISK_CAPACITY})
+      EXPECT_TRUE(std::regex_match(s.Text(Id), GroupedNumber)) << Id << ": " << s.Text(Id);
+    EXPECT_NE(SendDlgItemMessageA(s.Page(), IDC_DISK_ICON, STM_GETICON, 0, 0), 0) << "the drive's icon";
+    s.Shot("disk-fat32.bmp");
+  }, [&] { ShowDiskProperties(Engine); }));
+}
+
+TEST_F(PropertySheetTest, TheFat16DiskSheetGivesTheRootAsASectorNumber) {
+  if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
+  TFAT Engine('P' - '@');
+  ASSERT_TRUE(Engine.Valid);
+  const std::vector<uint8_t> Boot = BootSector('P');
+  ASSERT_EQ(Boot.size(), 512u);
+  const uint32_t RootSector = Le(Boot, 14, 2) + Boot[16] * Le(Boot, 22, 2);
+  EXPECT_TRUE(WithSheet("Properties P:\\", [&](const TSheet& s) {
+    EXPECT_EQ(s.Text(IDC_DISK_FILE_SYSTEM), "FAT16");
+    EXPECT_EQ(s.Text(IDC_DISK_ROOT_START), std::to_string(RootSector));
+    s.Shot("disk-fat16.bmp");
+  }, [&] { ShowDiskProperties(Engine); }));
+}
+
+TEST_F(PropertySheetTest, TheNtfsDiskSheetShowsVersionRecordsAndMirror) {
+  if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
+  TNTFS Engine('S' - '@');
+  ASSERT_TRUE(Engine.Valid);
+  const std::vector<uint8_t> Boot = BootSector('S');
+  ASSERT_EQ(Boot.size(), 512u);
+  EXPECT_TRUE(WithSheet("Properties S:\\", [&](const TSheet& s) {
+    EXPECT_EQ(s.Text(IDC_DISK_FILE_SYSTEM), "NTFS 3.1");
+    EXPECT_EQ(s.Text(IDC_DISK_FAT_COPIES), "1024");
+    EXPECT_EQ(s.Text(IDC_DISK_FAT_SIZE), "4096");
+    EXPECT_EQ(s.Text(IDC_DISK_ROOT_START), std::to_string(Le(Boot, 0x38, 4)));
+    EXPECT_EQ(s.Text(IDC_DISK_CLUSTERS), std::to_string(Le(Boot, 0x28, 4) / Boot[0x0D]));
+    EXPECT_TRUE(std::regex_match(s.Text(IDC_DISK_CAPACITY), GroupedNumber)) << s.Text(IDC_DISK_CAPACITY);
+    EXPECT_TRUE(std::regex_match(s.Text(IDC_DISK_SERIAL), std::regex("[0-9A-F]{8}"))) << s.Text(IDC_DISK_SERIAL);
+    s.Shot("disk-ntfs.bmp");
+  }, [&] { ShowDiskProperties(Engine); }));
+}
+
+TEST_F(PropertySheetTest, TheGeometryQueryFillsCylindersAndDiskType) {
+  // Wine answers the query for its own drive C: (not for the loop devices of the fixtures).
+  TMapEngine Engine(0, 0);
+  Engine.DriveNumber = 3;
+  Engine.DriveLetter = 'C';
+  Engine.Volume = CreateVolume(3, true);
+  EXPECT_TRUE(WithSheet("Properties C:\\", [&](const TSheet& s) {
+    EXPECT_EQ(s.Text(IDC_DISK_TYPE), "Fixed hard disk");
+    EXPECT_TRUE(std::regex_match(s.Text(IDC_DISK_CYLINDERS), std::regex("[1-9][0-9]*"))) << s.Text(IDC_DISK_CYLINDERS);
+  }, [&] { ShowDiskProperties(Engine); }));
+}
+
+TEST_F(PropertySheetTest, ADiskSheetNeedsARecognisedVolumeAndNamesItsDrive) {
+  struct TBlankEngine : TMapEngine {
+    TBlankEngine() : TMapEngine(0, 0) {}
+    void FillDiskPage(TPropertyPage&) override {}
+  } Engine;
+  Engine.DriveLetter = 'D';
+  EXPECT_TRUE(WithSheet("Properties D:\\", [](const TSheet& s) { EXPECT_EQ(s.PageCount(), 1); },
+                        [&] { ShowDiskProperties(Engine); }));
+  Engine.Valid = false;
+  TDialogRobot Robot({"nodialog 800"});
+  Robot.Echo = false;
+  Robot.Start();
+  ShowDiskProperties(Engine);
+  EXPECT_TRUE(Robot.Join()) << "no sheet for a volume that was not recognised";
+}
+
+TEST_F(PropertySheetTest, AnErasedFatFileShowsItsPartlyUsedClusters) {
+  if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
+  TFAT Engine('Q' - '@');
+  TFileRec* Entry = Find(Engine, "Q:\\FRAG\\", "Fragmented file.bin");
+  ASSERT_NE(Entry, nullptr);
+  Engine.AnalyzeEntry(*Entry);
+  ASSERT_GT(Entry->Damage, 0);
+  ASSERT_LT(Entry->Damage, 100);
+  PropertyTarget.Entry = *Entry;
+  EXPECT_TRUE(WithSheet("Properties", [&](const TSheet& s) {
+    EXPECT_EQ(s.PageCount(), 2);
+    EXPECT_EQ(s.Text(IDC_ENTRY_NAME), "Fragmented file.bin");
+    EXPECT_EQ(s.Text(IDC_ENTRY_LOCATION), "Located in:   Q:\\Frag\\");
+    EXPECT_EQ(s.Text(IDC_ENTRY_STATUS), "Erased");
+    EXPECT_EQ(s.Text(IDC_ENTRY_SIZE), Entry->SizeText + " bytes");
+    EXPECT_FALSE(s.Text(IDC_ENTRY_MODIFIED).empty());
+    EXPECT_FALSE(s.Text(IDC_ENTRY_TYPE).empty()) << "the shell's type name";
+    EXPECT_GT(TSheet::Count(GetDlgItem(s.Page(), IDC_ENTRY_STATUS), Red), 0) << "the status is red";
+    s.Shot("entry-fat-general.bmp");
+    s.Select(1);
+    const uint32_t Count = (Entry->Size + Engine.BytesPerCluster - 1) / Engine.BytesPerCluster;
+    EXPECT_EQ(s.Text(IDC_MAP_COUNT), std::to_string(Count));
+    EXPECT_EQ(s.Text(IDC_MAP_START), std::to_string(Entry->Location));
+    EXPECT_EQ(s.Text(IDC_MAP_DAMAGE), std::to_string(Entry->Damage) + "%");
+    EXPECT_EQ(s.Text(IDC_MAP_CLUSTER_SIZE), std::to_string(Engine.BytesPerCluster) + " bytes");
+    // Each square shows 32 pixels of its pure colour.
+    const int Used = TSheet::Count(s.Map(), Red) / 32, Free = TSheet::Count(s.Map(), Blue) / 32;
+    EXPECT_EQ(Used + Free, static_cast<int>(Count));
+    EXPECT_EQ(Used * 100 / static_cast<int>(Count), Entry->Damage);
+    EXPECT_EQ(TSheet::Count(GetDlgItem(s.Page(), IDC_MAP_LEGEND_FREE), Blue), 32) << "the legend";
+    EXPECT_EQ(TSheet::Count(GetDlgItem(s.Page(), IDC_MAP_LEGEND_USED), Red), 32);
+    s.Shot("entry-fat-clusters.bmp");
+  }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
+  EXPECT_EQ(ClusterMap.Usage, nullptr) << "the map is freed with the sheet";
+  EXPECT_EQ(ClusterImages, nullptr);
+}
+
+TEST_F(PropertySheetTest, AnNtfsCompressedFileShowsItsCompressedSizeGrouped) {
+  if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
+  TNTFS Engine('S' - '@');
+  TFileRec* Entry = Find(Engine, "S:\\COMPRESSED\\", "Server log.txt");
+  ASSERT_NE(Entry, nullptr);
+  PropertyTarget.Entry = *Entry;
+  EXPECT_TRUE(WithSheet("Properties", [&](const TSheet& s) {
+    EXPECT_TRUE(std::regex_match(s.Text(IDC_ENTRY_COMPRESSED_SIZE), std::regex("[1-9][0-9]{0,2}( [0-9]{3})+ bytes")))
+        << s.Text(IDC_ENTRY_COMPRESSED_SIZE);
+    EXPECT_TRUE(s.Visible(IDC_ENTRY_COMPRESSED_LABEL));
+    EXPECT_TRUE(s.Checked(IDC_ENTRY_COMPRESSED));
+    EXPECT_FALSE(s.Checked(IDC_ENTRY_ENCRYPTED));
+    EXPECT_EQ(s.Text(IDC_ENTRY_SIZE), "150000 bytes");
+    s.Shot("entry-ntfs-compressed.bmp");
+    s.Select(1);
+    EXPECT_EQ(s.Text(IDC_MAP_START), std::to_string(Entry->Location)) << "the MFT index";
+    s.Shot("entry-ntfs-clusters.bmp");
+  }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
+}
+
+TEST_F(PropertySheetTest, AnEntryWithoutClustersHasOnlyTheGeneralPage) {
+  TMapEngine Engine(0, 0);
+  PropertyTarget.Entry = TFileRec();
+  PropertyTarget.Entry.Name = "Folder";
+  PropertyTarget.Entry.Attributes = AttrFolder;
+  PropertyTarget.Entry.Parent = &Engine.Root;
+  PropertyTarget.Entry.Location = NoLocation;
+  EXPECT_TRUE(WithSheet("Properties", [](const TSheet& s) {
+    EXPECT_EQ(s.PageCount(), 1);
+    EXPECT_EQ(s.Text(IDC_ENTRY_SIZE), "") << "no size for a folder";
+    EXPECT_EQ(s.Text(IDC_ENTRY_STATUS), "Exists");
+  }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
+}
+
+TEST_F(PropertySheetTest, AMapOf5000ClustersScrollsByLinesAndPages) {
+  TMapEngine Engine(2, 5000);
+  ShowMap(Engine, [](const TSheet& s) {
+    HWND Map = s.Map();
+    SCROLLINFO Info = {sizeof(Info), SIF_ALL};
+    ASSERT_TRUE(GetScrollInfo(Map, SB_VERT, &Info));
+    RECT Client;
+    GetClientRect(Map, &Client);
+    EXPECT_EQ(Info.nMin, 0);
+    EXPECT_EQ(Info.nMax, (5000 / 23 + 1) * 12 + 1);
+    EXPECT_EQ(static_cast<LONG>(Info.nPage), Client.bottom);
+    EXPECT_NE(GetWindowLongA(Map, GWL_STYLE) & WS_VSCROLL, 0) << "the scroll bar shows";
+    struct Step {
+      WORD Code, Position;
+      int Expected;
+    } Steps[] = {{SB_LINEDOWN, 0, 12}, {SB_PAGEDOWN, 0, 42}, {SB_LINEUP, 0, 30}, {SB_PAGEUP, 0, 0},
+                 {SB_LINEUP, 0, 0},    {SB_THUMBTRACK, 600, 600}, {SB_THUMBPOSITION, 60000, Info.nMax - Client.bottom + 2}};
+    const auto* Data = static_cast<const TMapData*>(GetPropA(Map, "SELF_"));
+    ASSERT_NE(Data, nullptr);
+    for (const Step& st : Steps) {
+      SendMessageA(Map, WM_VSCROLL, MAKEWPARAM(st.Code, st.Position), 0);
+      EXPECT_EQ(Data->ScrollPos, st.Expected) << st.Code << " " << st.Position;
+      // The bar itself stops where its thumb reaches the end.
+      EXPECT_EQ(GetScrollPos(Map, SB_VERT), std::min<int>(st.Expected, Info.nMax - Client.bottom + 1));
+    }
+    SendMessageA(Map, WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 600), 0);
+    UpdateWindow(Map);
+    Sleep(200);
+    // Every third cell is used: the visible rows show both colours.
+    EXPECT_GT(TSheet::Count(Map, Red), 0);
+    EXPECT_GT(TSheet::Count(Map, Blue), TSheet::Count(Map, Red));
+  }, "entry-5000-clusters.bmp");
+}
+
+TEST_F(PropertySheetTest, KindThreeShowsOneUsedSquareAndSevenFree) {
+  TMapEngine Engine(3, 8);
+  ShowMap(Engine, [](const TSheet& s) {
+    EXPECT_EQ(TSheet::Count(s.Map(), Red), 32);
+    EXPECT_EQ(TSheet::Count(s.Map(), Blue), 7 * 32);
+    EXPECT_EQ(s.Text(IDC_MAP_COUNT), "8");
+    EXPECT_EQ(GetWindowLongA(s.Map(), GWL_STYLE) & WS_VSCROLL, 0) << "one row needs no scroll bar";
+    // The first square sits at the top-left corner of the grid.
+    RECT R;
+    GetWindowRect(s.Map(), &R);
+    POINT P = {2 + 3, 2 + 1};
+    ClientToScreen(s.Map(), &P);
+    HDC Screen = GetDC(nullptr);
+    const COLORREF First = GetPixel(Screen, P.x, P.y), Second = GetPixel(Screen, P.x + 12, P.y);
+    ReleaseDC(nullptr, Screen);
+    EXPECT_TRUE(First == Red || First == RGB(128, 0, 0)) << std::hex << First;
+    EXPECT_TRUE(Second == Blue || Second == RGB(0, 255, 255)) << std::hex << Second;
+  }, "entry-kind3.bmp");
+}
+
+TEST_F(PropertySheetTest, NoClustersShowNoSquaresAndNoScrollBarAndNoMapShowsItsText) {
+  struct Case {
+    uint8_t Kind;
+    uint32_t Count;
+    bool Text;
+  } Cases[] = {{0, 0, false}, {2, 0, false}, {4, 0, true}};
+  for (const Case& c : Cases) {
+    TMapEngine Engine(c.Kind, c.Count);
+    ShowMap(Engine, [&](const TSheet& s) {
+      EXPECT_EQ(TSheet::Count(s.Map(), Red) + TSheet::Count(s.Map(), Blue), 0) << int(c.Kind);
+      EXPECT_EQ(GetWindowLongA(s.Map(), GWL_STYLE) & WS_VSCROLL, 0) << int(c.Kind);
+      EXPECT_EQ(TSheet::Count(s.Map(), RGB(0, 0, 0)) > 0, c.Text) << "the centred text of kind " << int(c.Kind);
+    }, c.Kind == 4 ? "entry-no-map.bmp" : nullptr);
+  }
+}
+
+TEST_F(PropertySheetTest, TheGermanModuleCarriesTheSheets) {
+  if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
+  UseGerman();
+  {
+    TFAT Engine('R' - '@');
+    EXPECT_TRUE(WithSheet("Eigenschaften R:\\", [](const TSheet& s) {
+      EXPECT_EQ(s.Text(IDC_DISK_FILE_SYSTEM), "FAT32");
+      s.Shot("disk-fat32-de.bmp");
+    }, [&] { ShowDiskProperties(Engine); }));
+  }
+  {
+    TNTFS Engine('S' - '@');
+    EXPECT_TRUE(WithSheet("Eigenschaften S:\\", [](const TSheet& s) {
+      EXPECT_EQ(s.Text(IDC_DISK_FILE_SYSTEM), "NTFS 3.1");
+      s.Shot("disk-ntfs-de.bmp");
+    }, [&] { ShowDiskProperties(Engine); }));
+    TFileRec* Entry = Find(Engine, "S:\\COMPRESSED\\", "Server log.txt");
+    ASSERT_NE(Entry, nullptr);
+    PropertyTarget.Entry = *Entry;
+    EXPECT_TRUE(WithSheet("Eigenschaften", [](const TSheet& s) {
+      EXPECT_EQ(s.Text(IDC_ENTRY_SIZE), "150000 Bytes");
+      s.Shot("entry-ntfs-compressed-de.bmp");
+    }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
+  }
+  TFAT Engine('Q' - '@');
+  TFileRec* Entry = Find(Engine, "Q:\\FRAG\\", "Fragmented file.bin");
+  ASSERT_NE(Entry, nullptr);
+  Engine.AnalyzeEntry(*Entry);
+  PropertyTarget.Entry = *Entry;
+  EXPECT_TRUE(WithSheet("Eigenschaften", [&](const TSheet& s) {
+    EXPECT_EQ(s.Text(IDC_ENTRY_STATUS), "Gel\xF6scht");
+    EXPECT_EQ(s.Text(IDC_ENTRY_LOCATION), "Ort:   Q:\\Frag\\");
+    s.Shot("entry-fat-general-de.bmp");
+    s.Select(1);
+    EXPECT_GT(TSheet::Count(s.Map(), Red), 0) << "the map control works from the language module";
+    EXPECT_GT(TSheet::Count(s.Map(), Blue), 0);
+    s.Shot("entry-fat-clusters-de.bmp");
+  }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
+}

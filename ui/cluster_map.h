@@ -1,0 +1,25 @@
+// The "CLUSTERMAP" control: a grid of 10-pixel squares on a 12-pixel pitch, one per cluster of
+// an entry, blue where the cluster is free and red where existing data now holds it.
+#pragma once
+
+#include <windows.h>
+
+#include "../engine/property_page.h"
+
+// Per-window data, kept in the window property "SELF_".
+struct TMapData {
+  HFONT Font = nullptr;
+  TClusterMap* Map = nullptr;  // the page's map, not copied
+  int32_t ScrollPos = 0;
+  int32_t ScrollMax = 0;
+};
+
+constexpr int MapPitch = 12;      // pixels from one square to the next
+constexpr int MapLineStep = 12;   // scroll line
+constexpr int MapPageStep = 30;   // scroll page
+
+LRESULT CALLBACK ClusterMapProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam);
+// Resets the scroll position and sets the vertical range for Data's map.
+void SetupMapScroll(HWND Window, TMapData& Data);
+// The image a cell shows (0 free, 1 used) for Map's Kind.
+int CellImage(const TClusterMap& Map, uint32_t Index);
