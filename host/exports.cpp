@@ -2,6 +2,7 @@
 // it shows; no exception leaves any of them.
 #include <windows.h>
 
+#include "commands.h"
 #include "host_api.h"
 #include "listing.h"
 #include "retrieval.h"
@@ -70,14 +71,12 @@ void __stdcall FsStatusInfo(char* RemoteDir, int InfoStartEnd, int InfoOperation
   });
 }
 
-int __stdcall FsExecuteFile(HWND MainWin, char*, char*) {
-  ParentWindow = MainWin;
-  return FS_EXEC_ERROR;
+int __stdcall FsExecuteFile(HWND MainWin, char* RemoteName, char* Verb) {
+  return Guard(FS_EXEC_ERROR, [&] { return ExecuteFile(MainWin, RemoteName, Verb); });
 }
 
-int __stdcall FsExtractCustomIcon(char*, int, HICON*) {
-  RefreshParentWindow();
-  return FS_ICON_USEDEFAULT;
+int __stdcall FsExtractCustomIcon(char* RemoteName, int ExtractFlags, HICON* TheIcon) {
+  return Guard(FS_ICON_USEDEFAULT, [&] { return ExtractCustomIcon(RemoteName, ExtractFlags, TheIcon); });
 }
 
 }  // extern "C"

@@ -1,0 +1,162 @@
+#include "commands.h"
+
+#include <shellapi.h>
+
+#include <string>
+
+#include "../ntfs/ntfs.h"
+#include "../ui/about_dialog.h"
+#include "../ui/property_sheet.h"
+#include "../ui/wait_dialog.h"
+#include "drive_table.h"
+#include "host_api.h"
+#include "listing.h"
+#include "plugin_state.h"
+
+namespace {
+
+std::string Upper(std::string Text) {
+  if (!Text.empty()) CharUpperBuffA(&Text[0], static_cast<DWORD>(Text.size()));
+  return Text;
+}
+
+char UpperLetter(char Letter) { return Upper(std::string(1, Letter))[0]; }
+
+bool EndsWith(const std::string& Text, const std::string& Tail) {
+  return Text.size() >= Tail.size() && Text.compare(Text.size() - Tail.size(), Tail.size(), Tail) == 0;
+}
+
+// The rescan entry, wherever it stands, in the letter case the host happens to send.
+bool IsRescanEntry(const std::string& Path) {
+  return !RescanEntryName.empty() && EndsWith(Upper(Path), Upper("\\" + RescanEntryName));
+}
+
+// One engine reference for the length of a command, given back on every way out.
+class TEngineReference {
+ public:
+  explicit TEngineReference(char ALetter) : Letter(ALetter), Engine(AcquireEngine(ALetter)) {}
+  ~TEngineReference() {
+    if (Engine != nullptr) ReleaseEngine(Letter);
+  }
+  TEngineReference(const TEngineReference&) = delete;
+  TEngineReference& operator=(const TEngineReference&) = delete;
+  explicit operator bool() const { return Engine != nullptr; }
+  // Looked up again on each use: a listing may have dropped an engine that did not recognise
+  // its volume.
+  TFileSystem* Get() const {
+    TDriveInfo* Info = DriveEntry(Letter);
+    return Info != nullptr ? Info->Engine.get() : nullptr;
+  }
+
+ private:
+  char Letter;
+  TFileSystem* Engine;
+};
+
+// The progress dialog of an interactive recovery, freed however the recovery ends.
+class TRecoveryProgress {
+ public:
+  explicit TRecoveryProgress(TFileSystem& Engine) { CreateWaitDialog(&Engine); }
+  ~TRecoveryProgress() { FreeWaitDialog(); }
+  TRecoveryProgress(const TRecoveryProgress&) = delete;
+  TRecoveryProgress& operator=(const TRecoveryProgress&) = delete;
+};
+
+int Open(HWND MainWin, char* RemoteName, const std::string& Path) {
+  if (Path.empty()) return FS_EXEC_ERROR;
+  const char Letter = UpperLetter(Path[0]);
+  TEngineReference Reference(Letter);
+  if (!Reference) return FS_EXEC_ERROR;
+  TFileSystem* Engine = Reference.Get();
+  if (dynamic_cast<TNTFS*>(Engine) != nullptr && IsRescanEntry(Path)) {
+    if (!Engine->ScanPath("---")) return FS_EXEC_ERROR;
+    // The host shows the folder that holds the entry afresh.
+    const std::string Folder = "\\" + Path.substr(0, Path.size() - RescanEntryName.size());
+    lstrcpynA(RemoteName, Folder.c_str(), MAX_PATH);
+    return FS_EXEC_SYMLINK;
+  }
+  TFileRec& Entry = PropertyTarget.Entry;
+  if (!FindEntry("\\" + Path, Entry)) return FS_EXEC_ERROR;
+  // The lookup went through a listing, which took the active window instead.
+  ParentWindow = MainWin;
+  Engine = Reference.Get();
+  if (Engine == nullptr) return FS_EXEC_ERROR;
+  TRecoveryProgress Progress(*Engine);
+  return Engine->RecoverEntry(Entry, Entry.Name, false) ? FS_EXEC_OK : FS_EXEC_ERROR;
+}
+
+// The About box at the plugin root, the disk's sheet for a drive item, the entry's sheet below.
+void ShowItemProperties(HWND MainWin, const std::string& Path) {
+  if (Path.empty()) {
+    ShowAboutBox(ParentWindow);
+    return;
+  }
+  TEngineReference Reference(UpperLetter(Path[0]));
+  if (!Reference) return;
+  if (Path.size() == 2) {
+    if (TFileSystem* Engine = Reference.Get()) ShowDiskProperties(*Engine);
+    return;
+  }
+  if (!FindEntry("\\" + Path, PropertyTarget.Entry)) return;
+  ParentWindow = MainWin;
+  TFileSystem* Engine = Reference.Get();
+  if (Engine == nullptr) return;
+  CurrentEntry = &PropertyTarget.Entry;
+  ShowProperties(*Engine, MainWin, PropertyTarget.Entry);
+}
+
+bool FolderExists(const std::string& Path) {
+  // An empty removable drive must not bring up the system's "insert a disk" box.
+  const UINT Mode = SetErrorMode(SEM_FAILCRITICALERRORS);
+  const DWORD Attributes = GetFileAttributesA(Path.c_str());
+  SetErrorMode(Mode);
+  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The shell hands out a new icon on every call; the host destroys it once it has drawn it, so
+// that drawing a panel again and again leaks nothing.
+int DriveIcon(const std::string& Root, bool Small, HICON* TheIcon) {
+  SHFILEINFOA Info = {};
+  const UINT Flags = SHGFI_ICON | (Small ? SHGFI_SMALLICON : SHGFI_LARGEICON);
+  const UINT Mode = SetErrorMode(SEM_FAILCRITICALERRORS);
+  const DWORD_PTR Found = SHGetFileInfoA(Root.c_str(), 0, &Info, sizeof(Info), Flags);
+  SetErrorMode(Mode);
+  if (Found == 0 || Info.hIcon == nullptr) return FS_ICON_USEDEFAULT;
+  *TheIcon = Info.hIcon;
+  return FS_ICON_EXTRACTED_DESTROY;
+}
+
+}  // namespace
+
+int ExecuteFile(HWND MainWin, char* RemoteName, const char* Verb) {
+  // The host names its main window; it owns what opens here, not whatever happens to be active.
+  ParentWindow = MainWin;
+  const std::string Path = (RemoteName != nullptr && RemoteName[0] != '\0') ? std::string(RemoteName + 1) : std::string();
+  PropertyTarget.Path = Path;
+  const char* V = Verb != nullptr ? Verb : "";
+  if (lstrcmpiA(V, "properties") == 0) {
+    ShowItemProperties(MainWin, Path);
+    return FS_EXEC_OK;
+  }
+  if (lstrcmpiA(V, "open") == 0) return Open(MainWin, RemoteName, Path);
+  return FS_EXEC_OK;
+}
+
+int ExtractCustomIcon(const char* RemoteName, int ExtractFlags, HICON* TheIcon) {
+  RefreshParentWindow();
+  const std::string Name = (RemoteName != nullptr && RemoteName[0] != '\0') ? std::string(RemoteName + 1) : std::string();
+  const bool Small = (ExtractFlags & FS_ICONFLAG_SMALL) != 0;
+  if (Name.empty() || TheIcon == nullptr) return FS_ICON_USEDEFAULT;
+  if (Name.back() == '\\') {
+    if (Name.size() == 3 && Name[1] == ':') return DriveIcon(Name, Small, TheIcon);
+    if (EndsWith(Name, "..\\")) return FS_ICON_USEDEFAULT;
+    // An existing folder of the drive, reached through the tree, looks like any other folder.
+    if (FolderExists(Name)) return FS_ICON_USEDEFAULT;
+    HICON Icon = Small ? SmallFolderIcon : LargeFolderIcon;
+    if (Icon == nullptr) return FS_ICON_USEDEFAULT;
+    *TheIcon = Icon;
+    return FS_ICON_EXTRACTED;
+  }
+  if (Name.size() >= 3 && IsRescanEntry(Name)) return DriveIcon(Name.substr(0, 3), Small, TheIcon);
+  return FS_ICON_USEDEFAULT;
+}

@@ -1,0 +1,227 @@
+// Opening items and their icons through the exported functions, on the FAT12 fixture (Q:) and
+// the NTFS fixture (S:).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "../../tools/wfxhost/dialog_robot.h"
+#include "disk/dos_time.h"
+#include "host/drive_table.h"
+#include "host/host_api.h"
+#include "host/listing.h"
+#include "host/plugin_state.h"
+#include "settings/ini_file.h"
+#include "settings/language.h"
+#include "settings/text_ids.h"
+#include "test_support.h"
+#include "ui/wait_dialog.h"
+
+namespace {
+
+bool HaveDrives() { return GetEnvironmentVariableA("QUENRITH_REAL_DRIVES", nullptr, 0) > 0; }
+
+// The colour and mask bits of an icon, to tell one picture from another.
+std::vector<uint32_t> Pixels(HICON Icon) {
+  std::vector<uint32_t> All;
+  ICONINFO Info;
+  if (Icon == nullptr || !GetIconInfo(Icon, &Info)) return All;
+  HDC Screen = GetDC(nullptr);
+  for (HBITMAP Bitmap : {Info.hbmColor, Info.hbmMask}) {
+    if (Bitmap == nullptr) continue;
+    BITMAP b = {};
+    GetObjectA(Bitmap, sizeof(b), &b);
+    BITMAPINFO Format = {};
+    Format.bmiHeader.biSize = sizeof(Format.bmiHeader);
+    Format.bmiHeader.biWidth = b.bmWidth;
+    Format.bmiHeader.biHeight = -b.bmHeight;
+    Format.bmiHeader.biPlanes = 1;
+    Format.bmiHeader.biBitCount = 32;
+    Format.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> Bits(static_cast<size_t>(b.bmWidth) * b.bmHeight);
+    GetDIBits(Screen, Bitmap, 0, b.bmHeight, Bits.data(), &Format, DIB_RGB_COLORS);
+    All.push_back(static_cast<uint32_t>(b.bmWidth));
+    All.insert(All.end(), Bits.begin(), Bits.end());
+    DeleteObject(Bitmap);
+  }
+  ReleaseDC(nullptr, Screen);
+  return All;
+}
+
+std::vector<uint32_t> ShellDriveIcon(const char* Root, bool Small) {
+  SHFILEINFOA Info = {};
+  SHGetFileInfoA(Root, 0, &Info, sizeof(Info), SHGFI_ICON | (Small ? SHGFI_SMALLICON : SHGFI_LARGEICON));
+  std::vector<uint32_t> p = Pixels(Info.hIcon);
+  if (Info.hIcon != nullptr) DestroyIcon(Info.hIcon);
+  return p;
+}
+
+class CommandsTest : public testing::Test {
+ protected:
+  TTempFolder Temp;
+  HWND Main = nullptr;
+  HICON SavedSmall = nullptr, SavedLarge = nullptr;
+  std::string Rescan;
+
+  void SetUp() override {
+    if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives Q: and S:";
+    IniFile = std::make_unique<TIniFile>(Temp.File("Quenrith.ini"));
+    EnumerateDrives();
+    Main = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    // What start-up sets.
+    SYSTEMTIME Today;
+    GetLocalTime(&Today);
+    SearchLimits.MaxDate = EncodeDosDate(Today.wYear, Today.wMonth, Today.wDay);
+    RescanEntryName = " :: " + LoadText(TXT_RESCAN_DISK) + " ::";
+    Rescan = RescanEntryName;
+    SavedSmall = SmallFolderIcon;
+    SavedLarge = LargeFolderIcon;
+    SmallFolderIcon = static_cast<HICON>(LoadImageA(LibraryModule, "XFOLDER", IMAGE_ICON, 16, 16, 0));
+    LargeFolderIcon = static_cast<HICON>(LoadImageA(LibraryModule, "XBFOLDER", IMAGE_ICON, 32, 32, 0));
+  }
+  void TearDown() override {
+    FreeEngines();
+    IniFile.reset();
+    if (Main != nullptr) DestroyWindow(Main);
+    if (SmallFolderIcon != SavedSmall) DestroyIcon(SmallFolderIcon);
+    if (LargeFolderIcon != SavedLarge) DestroyIcon(LargeFolderIcon);
+    SmallFolderIcon = SavedSmall;
+    LargeFolderIcon = SavedLarge;
+  }
+
+  // What the host shows of a folder; Error gets the last error when there is nothing.
+  std::vector<std::string> Names(const char* Path, DWORD* Error = nullptr) {
+    WIN32_FIND_DATAA Data;
+    SetLastError(0);
+    std::vector<std::string> v;
+    HANDLE h = FsFindFirst(const_cast<char*>(Path), &Data);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (Error) *Error = GetLastError();
+      return v;
+    }
+    do v.push_back(Data.cFileName);
+    while (FsFindNext(h, &Data));
+    FsFindClose(h);
+    return v;
+  }
+
+  // FsExecuteFile with the host's buffer; Buffer gets what the plugin left in it.
+  int Execute(const std::string& Remote, const char* Verb, std::string& Buffer) {
+    char Name[MAX_PATH] = {};
+    lstrcpynA(Name, Remote.c_str(), MAX_PATH);
+    const int r = FsExecuteFile(Main, Name, const_cast<char*>(Verb));
+    Buffer = Name;
+    return r;
+  }
+
+  int Icon(const std::string& Remote, int Flags, HICON& Out) {
+    char Name[MAX_PATH] = {};
+    lstrcpynA(Name, Remote.c_str(), MAX_PATH);
+    Out = nullptr;
+    return FsExtractCustomIcon(Name, Flags, &Out);
+  }
+};
+
+}  // namespace
+
+TEST_F(CommandsTest, TheRescanEntryRebuildsTheTreeAndOtherVerbsLeaveItAlone) {
+  const std::vector<std::string> Whole = Names("\\S:");
+  ASSERT_GT(Whole.size(), 1u);
+  EXPECT_EQ(Whole.back(), Rescan);
+  // Cut the tree off; as long as nothing rescans, the drive now lists empty.
+  TFileSystem* Engine = DriveEntry('S')->Engine.get();
+  ASSERT_NE(Engine, nullptr);
+  Engine->Root.FirstChild = nullptr;
+  DWORD Error = 0;
+  EXPECT_TRUE(Names("\\S:", &Error).empty());
+  EXPECT_EQ(Error, static_cast<DWORD>(ERROR_NO_MORE_FILES));
+
+  const std::string Entry = "\\S:\\" + Rescan;
+  std::string Buffer;
+  for (const char* Verb : {"chmod 777", "quote CMD", "MODE I", "opens", "", "propertie"}) {
+    EXPECT_EQ(Execute(Entry, Verb, Buffer), FS_EXEC_OK) << Verb;
+    EXPECT_EQ(Buffer, Entry) << Verb;
+    EXPECT_TRUE(Names("\\S:").empty()) << "'" << Verb << "' rescanned";
+  }
+
+  EXPECT_EQ(Execute(Entry, "Open", Buffer), FS_EXEC_SYMLINK);
+  EXPECT_EQ(Buffer, "\\S:\\");
+  EXPECT_EQ(Names("\\S:"), Whole);
+  EXPECT_EQ(WaitDialog, nullptr) << "the scan's progress dialog is gone";
+  EXPECT_EQ(DriveEntry('S')->RefCount, 0);
+
+  EXPECT_EQ(Execute("\\S:\\Docs\\" + Rescan, "open", Buffer), FS_EXEC_SYMLINK);
+  EXPECT_EQ(Buffer, "\\S:\\Docs\\");
+  EXPECT_EQ(Names("\\S:"), Whole);
+}
+
+TEST_F(CommandsTest, CancellingTheDestinationFailsAndFreesTheProgressDialog) {
+  TDialogRobot Robot({"wait Quenrith Data Recovery", "press 2100", "gone"});
+  Robot.Echo = false;
+  Robot.Start();
+  std::string Buffer;
+  EXPECT_EQ(Execute("\\Q:\\Site diagram.png", "open", Buffer), FS_EXEC_ERROR);
+  EXPECT_TRUE(Robot.Join());
+  EXPECT_EQ(WaitDialog, nullptr);
+  EXPECT_EQ(DriveEntry('Q')->RefCount, 0);
+  EXPECT_EQ(ParentWindow, Main) << "the host's main window owns what the command shows";
+}
+
+TEST_F(CommandsTest, ErasedFoldersGetThePluginsIconsExistingOnesTheDefault) {
+  ASSERT_NE(SmallFolderIcon, nullptr);
+  ASSERT_NE(LargeFolderIcon, nullptr);
+  struct {
+    const char* Remote;
+    int Flags;
+    HICON Want;
+  } const Cases[] = {
+      {"\\Q:\\Old stuff\\", FS_ICONFLAG_SMALL, SmallFolderIcon},
+      {"\\Q:\\Old stuff\\", 0, LargeFolderIcon},
+      {"\\Q:\\Album\\", FS_ICONFLAG_SMALL | FS_ICONFLAG_BACKGROUND, SmallFolderIcon},
+      {"\\S:\\Old stuff\\", 0, LargeFolderIcon},
+      {"\\S:\\## Broken Links\\", FS_ICONFLAG_SMALL, SmallFolderIcon},
+  };
+  for (const auto& c : Cases) {
+    HICON Got;
+    EXPECT_EQ(Icon(c.Remote, c.Flags, Got), FS_ICON_EXTRACTED) << c.Remote;
+    EXPECT_EQ(Got, c.Want) << c.Remote << " flags " << c.Flags;
+  }
+  // The same path turns into an ordinary folder while the real disk holds it.
+  ASSERT_TRUE(CreateDirectoryA("Q:\\Old stuff", nullptr));
+  HICON Got;
+  EXPECT_EQ(Icon("\\Q:\\Old stuff\\", FS_ICONFLAG_SMALL, Got), FS_ICON_USEDEFAULT);
+  EXPECT_EQ(Got, nullptr);
+  RemoveDirectoryA("Q:\\Old stuff");
+  for (const char* Remote : {"\\", "\\Q:\\Site diagram.png", "\\Q:\\Old stuff\\..\\", "\\S:\\Docs\\Small note.txt"}) {
+    EXPECT_EQ(Icon(Remote, FS_ICONFLAG_SMALL, Got), FS_ICON_USEDEFAULT) << Remote;
+    EXPECT_EQ(Got, nullptr) << Remote;
+  }
+}
+
+TEST_F(CommandsTest, DriveItemsAndRescanEntriesGetTheDrivesOwnIcon) {
+  const std::vector<uint32_t> FolderPicture = Pixels(LargeFolderIcon);
+  struct {
+    std::string Remote;
+    const char* Root;
+    bool Small;
+  } const Cases[] = {
+      {"\\Q:\\", "Q:\\", false},
+      {"\\S:\\", "S:\\", true},
+      {"\\S:\\" + Rescan, "S:\\", false},
+      {"\\S:\\Docs\\" + Rescan, "S:\\", true},
+  };
+  for (const auto& c : Cases) {
+    HICON Got;
+    // The shell's icon is a new one each time; the host destroys it.
+    ASSERT_EQ(Icon(c.Remote, c.Small ? FS_ICONFLAG_SMALL : 0, Got), FS_ICON_EXTRACTED_DESTROY) << c.Remote;
+    ASSERT_NE(Got, nullptr);
+    const std::vector<uint32_t> Picture = Pixels(Got);
+    DestroyIcon(Got);
+    EXPECT_EQ(Picture, ShellDriveIcon(c.Root, c.Small)) << c.Remote;
+    EXPECT_NE(Picture, FolderPicture) << c.Remote;
+    EXPECT_EQ(Picture.empty() ? 0u : Picture[0], c.Small ? 16u : 32u) << c.Remote;
+  }
+}
