@@ -10,6 +10,7 @@ set(QUENRITH_WIN32_SOURCES
   disk/version_info.cpp
   disk/volume_factory.cpp
   disk/vwin32.cpp
+  host/commands.cpp
   host/dos_file_time.cpp
   host/drive_table.cpp
   host/listing.cpp
@@ -19,10 +20,14 @@ set(QUENRITH_WIN32_SOURCES
   host/win32_engine_host.cpp
   settings/ini_file.cpp
   settings/language.cpp
+  ui/about_dialog.cpp
+  ui/cluster_map.cpp
   ui/dialog.cpp
   ui/message_dialog.cpp
+  ui/property_sheet.cpp
   ui/rename_dialog.cpp
   ui/save_dialog.cpp
+  ui/settings_dialog.cpp
   ui/wait_dialog.cpp
 )
 set(QUENRITH_SYSTEM_LIBS user32 gdi32 comctl32 comdlg32 shell32 advapi32 kernel32)
@@ -75,3 +80,9 @@ quenrith_language_module(UpperVersion ${CMAKE_SOURCE_DIR}/tests/win/UpperVersion
 include(${CMAKE_SOURCE_DIR}/filetypes/filetypes.cmake)
 add_dependencies(Quenrith ftp_table)
 add_dependencies(win_tests ftp_table)
+
+# The tests run the library from its build folder, where a first-run About box would wait for a
+# click that never comes; a test of the first run uses a folder of its own.
+if(NOT EXISTS ${CMAKE_BINARY_DIR}/Quenrith.ini)
+  file(WRITE ${CMAKE_BINARY_DIR}/Quenrith.ini "[Main]\r\nFirst Time=0\r\n")
+endif()

@@ -8,8 +8,10 @@
 #include "../settings/ini_file.h"
 #include "../settings/language.h"
 #include "../settings/text_ids.h"
+#include "../ui/about_dialog.h"
 #include "../ui/dialog.h"
 #include "../ui/message_dialog.h"
+#include "../ui/property_sheet.h"
 #include "../fat/fat.h"
 #include "../filetypes/ft_resource.h"
 #include "drive_table.h"
@@ -42,6 +44,16 @@ std::string ModuleFileName(HMODULE Module) {
 
 void RefreshParentWindow() { ParentWindow = GetActiveWindow(); }
 
+void ShowFirstRunAbout() {
+  IniFile->Mode = ModeRead;
+  IniFile->Section = "Main";
+  if (!IniFile->ExchangeBool("First Time", true)) return;
+  ShowAboutBox(ParentWindow);
+  IniFile->Mode = ModeWrite;
+  IniFile->Section = "Main";
+  IniFile->ExchangeBool("First Time", false);
+}
+
 void LibraryLoad(HMODULE Module) {
   LibraryModule = Module;
   LanguageModule = Module;
@@ -57,6 +69,7 @@ void LibraryLoad(HMODULE Module) {
   SetVolumeFactory(CreatePlatformVolume);
   BuildValidNameCharacters();
   CreateDialogFonts();
+  RegisterClusterMapClass("CLUSTERMAP", Module);
 }
 
 void LibraryUnload() {
@@ -103,7 +116,6 @@ int InitPlugin(int PluginNr, tProgressProc Progress) {
   SearchLimits.MaxDate = EncodeDosDate(Today.wYear, Today.wMonth, Today.wDay);
 
   EnumerateDrives();
-  // The first-run About box belongs to the settings dialogs, which are not part of this build
-  // yet; "First Time" stays as it is until then.
+  ShowFirstRunAbout();
   return 0;
 }

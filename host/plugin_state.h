@@ -43,3 +43,6 @@ void ShowPluginMessage(HWND Owner, const std::string& Text);
 
 // The FsInit steps (the exported function calls this).
 int InitPlugin(int PluginNr, tProgressProc Progress);
+// The About box on the first start ("First Time" in the INI file, true when missing), then never
+// again.
+void ShowFirstRunAbout();

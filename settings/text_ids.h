@@ -9,6 +9,7 @@
 #define TXT_LANGUAGE_COLUMN 200
 #define TXT_AUTHOR_COLUMN 201
 #define TXT_RESTART_NOTICE 205
+#define TXT_ABOUT_NOTICE 206  // the About box's one-line notice
 #define TXT_SCANNING_MFT 300
 #define TXT_FILES_FOUND 301
 #define TXT_RECOVERING 302

@@ -43,3 +43,29 @@
 #define HID_FAT_SAVE_SAVE 6102
 #define HID_NTFS_SAVE_CANCEL 6003
 #define HID_NTFS_SAVE_SAVE 6002
+
+// ABOUTDLG
+#define IDC_ABOUT_LOGO 10000
+#define IDC_ABOUT_PRODUCT 10
+#define IDC_ABOUT_DATE 11
+#define IDC_ABOUT_NOTICE 7
+#define IDC_ABOUT_MAIL 20
+#define IDC_ABOUT_HOME 21
+#define IDC_ABOUT_HELP 300
+#define IDC_ABOUT_SETTINGS 200
+#define IDC_ABOUT_CLOSE 100
+// The maker's addresses shown as links (placeholders at the project's own reserved domain).
+#define QUENRITH_SUPPORT_ADDRESS "support@quenrith.example"
+#define QUENRITH_HOME_PAGE "https://www.quenrith.example/"
+
+// LANGDLG
+#define IDC_LANGUAGE_LIST 1000
+
+// FATOPTIONS
+#define IDC_OPTIONS_STANDARD 300
+#define IDC_OPTIONS_SMART 400
+#define IDC_OPTIONS_TYPE_MATCH 500
+#define IDC_OPTIONS_FOLDER_MATCH 600
+#define HID_OPTIONS_METHOD 100
+#define HID_OPTIONS_TYPE_MATCH 6004
+#define HID_OPTIONS_FOLDER_MATCH 6005

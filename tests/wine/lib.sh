@@ -33,6 +33,8 @@ make_plugin_folder() { # BUILD_DIR DEST NAME
     cp "$1/Quenrith.dll" "$2/$3"
     cp "$1/Languages/Deutsch.dll" "$2/Languages/"
     cp "$1/test-languages/BadVersion.dll" "$2/Languages/"
+    # Past the first start, whose About box would wait for a click.
+    printf '[Main]\r\nFirst Time=0\r\n' > "$2/Quenrith.ini"
 }
 
 # Windows path of a Linux path (Wine maps / to Z:).

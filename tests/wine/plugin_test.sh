@@ -38,9 +38,16 @@ for name in Quenrith.wfx Quenrith.wfx64; do
     expect_eq "$out" "Erased files" "$name: root name without FsInit"
     out=$(host_run "$plugin" init)
     expect_eq "$out" "Erased files" "$name: init"
-    # The first-run About box is not there yet, so "First Time" is left alone.
-    if [ -f "$folder/Quenrith.ini" ] && grep -q 'First Time' "$folder/Quenrith.ini"; then
-        fail "$name: First Time written"; else pass; fi
+    # The first start without a settings file shows the About box once, then never again.
+    rm -f "$folder/Quenrith.ini"
+    printf 'wait About\npress 100\ngone\n' > "$work/first"
+    out=$(host_run --answer "$(winpath "$work/first")" "$plugin" init)
+    expect_line "$out" 'robot: dialog "About"' "$name: first-run About box"
+    expect_line "$out" "Erased files" "$name: init after the About box"
+    if grep -q '^First Time=0' "$folder/Quenrith.ini"; then pass; else fail "$name: First Time not cleared"; fi
+    printf 'nodialog 1500\n' > "$work/again"
+    out=$(host_run --answer "$(winpath "$work/again")" "$plugin" init)
+    expect_line "$out" 'robot: no dialog' "$name: no About box on the next start"
 
     out=$(host_run "$plugin" ls '\')
     for d in Q R S T; do expect_line "$out" "00000010 0 - $d:" "$name: root lists $d:"; done
@@ -66,7 +73,7 @@ SCRIPT
     expect_line "$out" "not found" "$name: listing refused"
 
     # The German module, named in the settings file, supplies the texts and the dialog.
-    printf '[Main]\r\nLanguage=Deutsch.dll\r\n' > "$folder/Quenrith.ini"
+    printf '[Main]\r\nFirst Time=0\r\nLanguage=Deutsch.dll\r\n' > "$folder/Quenrith.ini"
     sed -i 's/^wait Warning$/wait Warnung/' "$work/answer"
     mkdir -p "$tfolder"
     out=$(host_run --answer "$(winpath "$work/answer")" "$plugin" init -- rmdir "$(winpath "$tfolder")" -- ls '\T:')
@@ -75,7 +82,7 @@ SCRIPT
     expect_line "$out" 'robot: control 200 Button hidden "&Abbrechen"' "$name: German template"
 
     # A module of another release is refused: English again.
-    printf '[Main]\r\nLanguage=BadVersion.dll\r\n' > "$folder/Quenrith.ini"
+    printf '[Main]\r\nFirst Time=0\r\nLanguage=BadVersion.dll\r\n' > "$folder/Quenrith.ini"
     sed -i 's/^wait Warnung$/wait Warning/' "$work/answer"
     mkdir -p "$tfolder"
     out=$(host_run --answer "$(winpath "$work/answer")" "$plugin" init -- rmdir "$(winpath "$tfolder")" -- ls '\T:')

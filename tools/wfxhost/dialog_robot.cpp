@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -108,6 +110,42 @@ void SendKey(WORD Key, bool Down, bool Up) {
   SendInput(static_cast<UINT>(n), Inputs, sizeof(INPUT));
 }
 
+// Property sheets: their pages are child dialogs, and a control the sheet itself lacks is looked
+// up on the page it shows.
+HWND ActivePage(HWND Sheet) {
+  return reinterpret_cast<HWND>(SendMessageA(Sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+
+HWND ControlOf(HWND Dialog, int Id) {
+  HWND Control = GetDlgItem(Dialog, Id);
+  if (Control != nullptr) return Control;
+  HWND Page = ActivePage(Dialog);
+  return Page != nullptr && IsWindow(Page) ? GetDlgItem(Page, Id) : nullptr;
+}
+
+std::string ListViewRows(HWND List) {
+  std::ostringstream S;
+  const int Rows = static_cast<int>(SendMessageA(List, LVM_GETITEMCOUNT, 0, 0));
+  HWND Header = reinterpret_cast<HWND>(SendMessageA(List, LVM_GETHEADER, 0, 0));
+  const int Columns = Header != nullptr ? static_cast<int>(SendMessageA(Header, HDM_GETITEMCOUNT, 0, 0)) : 1;
+  for (int Row = 0; Row < Rows; ++Row) {
+    const UINT State = static_cast<UINT>(
+        SendMessageA(List, LVM_GETITEMSTATE, static_cast<WPARAM>(Row), LVIS_SELECTED | LVIS_FOCUSED));
+    S << (Row > 0 ? "\n" : "") << "row " << Row << ((State & LVIS_SELECTED) ? " selected" : "")
+      << ((State & LVIS_FOCUSED) ? " focused" : "");
+    for (int Column = 0; Column < Columns; ++Column) {
+      char Text[300] = {};
+      LVITEMA Item = {};
+      Item.iSubItem = Column;
+      Item.pszText = Text;
+      Item.cchTextMax = sizeof(Text);
+      SendMessageA(List, LVM_GETITEMTEXTA, static_cast<WPARAM>(Row), reinterpret_cast<LPARAM>(&Item));
+      S << " \"" << Text << "\"";
+    }
+  }
+  return S.str();
+}
+
 }  // namespace
 
 void PrintLine(const std::string& Line) {
@@ -198,11 +236,15 @@ struct TDialogRobot::TState {
     }
     if (Current == nullptr || !IsWindow(Current)) return Fail("no current dialog for " + Verb);
     if (Verb == "texts") {
-      for (HWND Child = GetWindow(Current, GW_CHILD); Child; Child = GetWindow(Child, GW_HWNDNEXT)) {
-        std::ostringstream S;
-        S << "control " << GetDlgCtrlID(Child) << " " << ClassOf(Child) << " "
-          << (IsWindowVisible(Child) ? "visible" : "hidden") << " \"" << CaptionOf(Child) << "\"";
-        Say(S.str());
+      // A property sheet's own controls, then those of the page it shows.
+      for (HWND Parent : {Current, ActivePage(Current)}) {
+        if (Parent == nullptr) continue;
+        for (HWND Child = GetWindow(Parent, GW_CHILD); Child; Child = GetWindow(Child, GW_HWNDNEXT)) {
+          std::ostringstream S;
+          S << "control " << GetDlgCtrlID(Child) << " " << ClassOf(Child) << " "
+            << (IsWindowVisible(Child) ? "visible" : "hidden") << " \"" << CaptionOf(Child) << "\"";
+          Say(S.str());
+        }
       }
       return true;
     }
@@ -225,7 +267,7 @@ struct TDialogRobot::TState {
       return true;
     }
     if (Verb == "font") {
-      HWND Control = GetDlgItem(Current, atoi(Rest.c_str()));
+      HWND Control = ControlOf(Current, atoi(Rest.c_str()));
       HFONT Font = reinterpret_cast<HFONT>(SendMessageA(Control, WM_GETFONT, 0, 0));
       LOGFONTA Log = {};
       if (Control == nullptr || Font == nullptr || !GetObjectA(Font, sizeof(Log), &Log)) return Fail("no font");
@@ -255,7 +297,7 @@ struct TDialogRobot::TState {
       int Id = 0;
       std::string Hex;
       Args >> Id >> Hex;
-      HWND Control = GetDlgItem(Current, Id);
+      HWND Control = ControlOf(Current, Id);
       if (Control == nullptr || Hex.size() != 6) return Fail("count needs a control and RRGGBB");
       const unsigned long v = strtoul(Hex.c_str(), nullptr, 16);
       const COLORREF Wanted = RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
@@ -271,7 +313,7 @@ struct TDialogRobot::TState {
       return true;
     }
     if (Verb == "disable") {
-      HWND Control = GetDlgItem(Current, atoi(Rest.c_str()));
+      HWND Control = ControlOf(Current, atoi(Rest.c_str()));
       if (Control == nullptr) return Fail("no control " + Rest);
       EnableWindow(Control, FALSE);
       Say("disabled " + Rest);
@@ -286,7 +328,7 @@ struct TDialogRobot::TState {
       return true;
     }
     if (Verb == "press") {
-      HWND Button = GetDlgItem(Current, atoi(Rest.c_str()));
+      HWND Button = ControlOf(Current, atoi(Rest.c_str()));
       if (Button == nullptr) return Fail("no control " + Rest);
       PostMessageA(Button, BM_CLICK, 0, 0);
       Say("pressed " + Rest);
@@ -299,10 +341,46 @@ struct TDialogRobot::TState {
       std::string Text;
       std::getline(Args, Text);
       if (!Text.empty() && Text[0] == ' ') Text.erase(0, 1);
-      HWND Control = GetDlgItem(Current, Id);
+      HWND Control = ControlOf(Current, Id);
       if (Control == nullptr) return Fail("no control " + std::to_string(Id));
       SendMessageA(Control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text.c_str()));
       Say("settext " + std::to_string(Id));
+      return true;
+    }
+    if (Verb == "page") {
+      // As a click on the tab does: the sheet asks the page it leaves first.
+      if (ActivePage(Current) == nullptr) return Fail("not a property sheet");
+      SendMessageA(Current, PSM_SETCURSEL, static_cast<WPARAM>(atoi(Rest.c_str())), 0);
+      Say("page " + Rest + " \"" + CaptionOf(ActivePage(Current)) + "\"");
+      return true;
+    }
+    if (Verb == "checked") {
+      HWND Button = ControlOf(Current, atoi(Rest.c_str()));
+      if (Button == nullptr) return Fail("no control " + Rest);
+      Say("checked " + Rest + " " + std::to_string(SendMessageA(Button, BM_GETCHECK, 0, 0)));
+      return true;
+    }
+    if (Verb == "rows") {
+      HWND List = ControlOf(Current, atoi(Rest.c_str()));
+      if (List == nullptr) return Fail("no control " + Rest);
+      std::istringstream Lines(ListViewRows(List));
+      for (std::string Row; std::getline(Lines, Row);) Say(Row);
+      return true;
+    }
+    if (Verb == "select") {
+      // As a click on the row does: selected and focused, the others not.
+      std::istringstream Args(Rest);
+      int Id = 0, Row = -1;
+      Args >> Id >> Row;
+      HWND List = ControlOf(Current, Id);
+      if (List == nullptr || Row < 0 || Row >= SendMessageA(List, LVM_GETITEMCOUNT, 0, 0))
+        return Fail("no row " + Rest);
+      LVITEMA Item = {};
+      Item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+      SendMessageA(List, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&Item));
+      Item.state = LVIS_SELECTED | LVIS_FOCUSED;
+      SendMessageA(List, LVM_SETITEMSTATE, static_cast<WPARAM>(Row), reinterpret_cast<LPARAM>(&Item));
+      Say("selected " + Rest);
       return true;
     }
     if (Verb == "close") {

@@ -21,6 +21,11 @@
 //   press ID            click a button
 //   key NAME            press and release escape, enter or tab; escape-down presses without release
 //   settext ID TEXT     put TEXT into a control
+//   page N              a property sheet shows its page N (as a click on the tab); controls the
+//                       sheet lacks are looked up on the page it shows
+//   checked ID          a button's check state: 0, 1 or 2
+//   rows ID             one line per list-view row: index, selected, focused, column texts
+//   select ID ROW       a list-view row becomes the selected and focused one (as a click does)
 //   close               the window's close box
 //   gone                wait until the current dialog has closed
 //   sleep MS

@@ -1,0 +1,116 @@
+#include "about_dialog.h"
+
+#include <shellapi.h>
+
+#include "../host/plugin_state.h"
+#include "../settings/language.h"
+#include "../settings/text_ids.h"
+#include "control_ids.h"
+#include "dialog.h"
+
+namespace {
+
+HCURSOR HandCursor = nullptr;
+// Both link statics had the same static procedure before they were subclassed.
+WNDPROC PreviousLinkProc = nullptr;
+
+const COLORREF LinkColour = RGB(0, 0, 255);
+
+bool FileExists(const std::string& Path) {
+  const DWORD Attributes = GetFileAttributesA(Path.c_str());
+  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+void OpenLink(HWND Dialog, const std::string& Target) {
+  // A failure to open is not reported: there may simply be no mail program.
+  ShellExecuteA(Dialog, "open", Target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+std::string MailLink() {
+  std::string Subject = ProductCaption;
+  for (size_t i = 0; (i = Subject.find(' ', i)) != std::string::npos; i += 3) Subject.replace(i, 1, "%20");
+  return std::string("mailto:") + QUENRITH_SUPPORT_ADDRESS + "?subject=" + Subject;
+}
+
+void InitAboutBox(HWND Dialog) {
+  for (int Id : {IDC_ABOUT_PRODUCT, IDC_ABOUT_DATE})
+    SendDlgItemMessageA(Dialog, Id, WM_SETFONT, reinterpret_cast<WPARAM>(BoldFont), FALSE);
+  for (int Id : {IDC_ABOUT_MAIL, IDC_ABOUT_HOME}) {
+    HWND Link = GetDlgItem(Dialog, Id);
+    if (Link == nullptr) continue;
+    SendMessageA(Link, WM_SETFONT, reinterpret_cast<WPARAM>(LinkFont), FALSE);
+    const auto Previous =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(Link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LinkControlProc)));
+    if (Previous != LinkControlProc) PreviousLinkProc = Previous;
+  }
+  HandCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND));
+  // The logo is the library's own, whichever module the template came from.
+  HANDLE Logo = LoadImageA(LibraryModule, "LOGO", IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR);
+  if (Logo != nullptr) {
+    HANDLE Old = reinterpret_cast<HANDLE>(
+        SendDlgItemMessageA(Dialog, IDC_ABOUT_LOGO, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(Logo)));
+    if (Old != nullptr && Old != Logo) DeleteObject(Old);
+  }
+  SetDlgItemTextA(Dialog, IDC_ABOUT_NOTICE, LoadText(TXT_ABOUT_NOTICE).c_str());
+}
+
+void ReleaseLogo(HWND Dialog) {
+  HANDLE Logo = reinterpret_cast<HANDLE>(SendDlgItemMessageA(Dialog, IDC_ABOUT_LOGO, STM_SETIMAGE, IMAGE_BITMAP, 0));
+  if (Logo != nullptr) DeleteObject(Logo);
+}
+
+}  // namespace
+
+void ShowHelpContents(HWND Owner) {
+  // No help file can be opened quietly: a missing one must not bring up an error box.
+  if (!FileExists(HelpFile)) return;
+  WinHelpA(Owner, HelpFile.c_str(), HELP_FINDER, 0);
+}
+
+LRESULT CALLBACK LinkControlProc(HWND Control, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_MOUSEMOVE && HandCursor != nullptr) SetCursor(HandCursor);
+  return PreviousLinkProc != nullptr ? CallWindowProcA(PreviousLinkProc, Control, Msg, WParam, LParam)
+                                     : DefWindowProcA(Control, Msg, WParam, LParam);
+}
+
+INT_PTR CALLBACK AboutDialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  switch (Msg) {
+    case WM_INITDIALOG:
+      InitAboutBox(Dialog);
+      break;
+    case WM_DRAWITEM: {
+      const auto* Item = reinterpret_cast<const DRAWITEMSTRUCT*>(LParam);
+      if (Item != nullptr && (Item->CtlID == IDC_ABOUT_MAIL || Item->CtlID == IDC_ABOUT_HOME))
+        SetTextColor(Item->hDC, LinkColour);
+      break;
+    }
+    case WM_CLOSE:
+      EndDialog(Dialog, 0);
+      break;
+    case WM_DESTROY:
+      ReleaseLogo(Dialog);
+      break;
+    case WM_COMMAND:
+      if (GetKeyState(VK_ESCAPE) < 0) {
+        SendMessageA(Dialog, WM_CLOSE, 0, 0);
+        break;
+      }
+      // Buttons and the notifying statics both report a click as code 0.
+      if (HIWORD(WParam) != BN_CLICKED) break;
+      switch (LOWORD(WParam)) {
+        case IDC_ABOUT_MAIL: OpenLink(Dialog, MailLink()); break;
+        case IDC_ABOUT_HOME: OpenLink(Dialog, QUENRITH_HOME_PAGE); break;
+        case IDC_ABOUT_CLOSE:
+        case IDCANCEL: EndDialog(Dialog, 0); break;
+        case IDC_ABOUT_SETTINGS: ShowSettings(Dialog); break;
+        case IDC_ABOUT_HELP: ShowHelpContents(Dialog); break;
+        default: break;
+      }
+      break;
+    default:
+      break;
+  }
+  return DialogLookProc(Dialog, Msg, WParam, LParam);
+}
+
+void ShowAboutBox(HWND Owner) { DialogBoxParamA(LanguageModule, "AboutDLG", Owner, AboutDialogProc, 0); }
