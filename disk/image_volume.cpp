@@ -1,6 +1,7 @@
 #include "image_volume.h"
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -16,6 +17,10 @@ bool SeekTo(std::FILE* File, uint64_t Offset) {
 #endif
 }
 
+constexpr size_t WindowSize = 1u << 20;
+// Larger requests (an MFT batch) are read straight into the caller's buffer.
+constexpr uint64_t MaxWindowedRead = 16384;
+
 }  // namespace
 
 bool TImageVolume::Open() {
@@ -27,6 +32,12 @@ bool TImageVolume::Open() {
 void TImageVolume::Close() {
   if (File != nullptr) std::fclose(File);
   File = nullptr;
+  WindowBytes = 0;
+  LastEnd = UINT64_MAX;
+}
+
+bool TImageVolume::ReadAt(uint64_t Offset, size_t Bytes, void* Buffer) {
+  return SeekTo(File, Offset) && std::fread(Buffer, 1, Bytes, File) == Bytes;
 }
 
 bool TImageVolume::ReadSectors(uint64_t First, uint32_t Count, uint32_t BytesPerSector, void* Buffer) {
@@ -35,6 +46,26 @@ bool TImageVolume::ReadSectors(uint64_t First, uint32_t Count, uint32_t BytesPer
   const uint64_t Bytes = static_cast<uint64_t>(Count) * BytesPerSector;
   if (Bytes == 0) return true;
   if (Bytes > SIZE_MAX) return false;
-  if (!SeekTo(File, First * BytesPerSector)) return false;
-  return std::fread(Buffer, 1, static_cast<size_t>(Bytes), File) == Bytes;
+  const uint64_t Offset = First * BytesPerSector;
+  if (Offset > UINT64_MAX - Bytes) return false;
+  const bool InOrder = Offset == LastEnd;
+  LastEnd = Offset + Bytes;
+  if (WindowBytes != 0 && Offset >= WindowStart && Offset - WindowStart <= WindowBytes &&
+      Bytes <= WindowBytes - (Offset - WindowStart)) {
+    memcpy(Buffer, Window.data() + (Offset - WindowStart), static_cast<size_t>(Bytes));
+    return true;
+  }
+  if (InOrder && Bytes <= MaxWindowedRead) {
+    Window.resize(WindowSize);
+    WindowBytes = 0;
+    if (!SeekTo(File, Offset)) return false;
+    const size_t Got = std::fread(Window.data(), 1, WindowSize, File);
+    // Short only at the image's end: what lies beyond fails as a direct read would.
+    if (Got < Bytes) return false;
+    WindowStart = Offset;
+    WindowBytes = Got;
+    memcpy(Buffer, Window.data(), static_cast<size_t>(Bytes));
+    return true;
+  }
+  return ReadAt(Offset, static_cast<size_t>(Bytes), Buffer);
 }

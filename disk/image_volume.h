@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "../engine/volume.h"
 
@@ -25,6 +26,15 @@ class TImageVolume : public TVolume {
   const std::string& FileName() const { return Path; }
 
  private:
+  // Reads Bytes at Offset, all of them or fail.
+  bool ReadAt(uint64_t Offset, size_t Bytes, void* Buffer);
+
   std::string Path;
   std::FILE* File = nullptr;
+  // The engines read in order (an MFT batch, a file's next cluster): a read that starts where
+  // the last one ended fetches a whole window of the image, and those after it are copied out.
+  std::vector<uint8_t> Window;
+  uint64_t WindowStart = 0;
+  size_t WindowBytes = 0;    // what the window holds; fewer than its size at the image's end
+  uint64_t LastEnd = UINT64_MAX;
 };

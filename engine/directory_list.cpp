@@ -1,14 +1,93 @@
 #include "directory_list.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "engine_host.h"
 
 TDirectoryList::~TDirectoryList() { Clear(); }
 
+namespace {
+
+TFileRec* const Removed = reinterpret_cast<TFileRec*>(alignof(TFileRec));
+
+}  // namespace
+
 void TDirectoryList::Grow() {
   if (static_cast<int32_t>(Items.size()) == Slots) {
     Slots += 1024;
-    Items.reserve(static_cast<size_t>(Slots));
+    // The slots count in steps of 1024; the array underneath grows by half, so that filing a
+    // million entries does not copy the array a thousand times.
+    if (static_cast<size_t>(Slots) > Items.capacity())
+      Items.reserve(std::max(static_cast<size_t>(Slots), Items.capacity() + Items.capacity() / 2));
   }
+}
+
+uint64_t TDirectoryList::NameHash(const TFileRec* Folder, const std::string& UpperName) {
+  uint64_t h = std::hash<std::string>{}(UpperName) ^ (reinterpret_cast<uintptr_t>(Folder) * 0x9E3779B97F4A7C15ull);
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 29);
+}
+
+TFileRec* TDirectoryList::FindName(const TFileRec* Folder, const std::string& UpperName) const {
+  if (NameSlots.empty()) return nullptr;
+  const uint64_t h = NameHash(Folder, UpperName);
+  const size_t Mask = NameSlots.size() - 1;
+  for (size_t i = h & Mask;; i = (i + 1) & Mask) {
+    const TNameSlot& s = NameSlots[i];
+    if (s.Rec == nullptr) return nullptr;
+    if (s.Rec != Removed && s.Hash == h && s.Rec->Parent == Folder && s.Rec->UpperName == UpperName) return s.Rec;
+  }
+}
+
+void TDirectoryList::AddName(TFileRec* Rec) {
+  if ((NameSlotsTaken + 1) * 4 > NameSlots.size() * 3) {
+    // At three quarters full: twice the slots, or as many again when most of them were removed.
+    std::vector<TNameSlot> Old;
+    Old.swap(NameSlots);
+    size_t Live = 0;
+    for (const TNameSlot& s : Old) Live += s.Rec != nullptr && s.Rec != Removed;
+    size_t Size = 1024;
+    while ((Live + 1) * 2 > Size) Size *= 2;
+    NameSlots.assign(Size, TNameSlot());
+    NameSlotsTaken = Live;
+    for (const TNameSlot& s : Old) {
+      if (s.Rec == nullptr || s.Rec == Removed) continue;
+      size_t i = s.Hash & (Size - 1);
+      while (NameSlots[i].Rec != nullptr) i = (i + 1) & (Size - 1);
+      NameSlots[i] = s;
+    }
+  }
+  const uint64_t h = NameHash(Rec->Parent, Rec->UpperName);
+  const size_t Mask = NameSlots.size() - 1;
+  size_t Free = SIZE_MAX;
+  size_t i = h & Mask;
+  for (;; i = (i + 1) & Mask) {
+    const TNameSlot& s = NameSlots[i];
+    if (s.Rec == nullptr) break;
+    if (s.Rec == Removed) {
+      if (Free == SIZE_MAX) Free = i;
+    } else if (s.Hash == h && s.Rec->Parent == Rec->Parent && s.Rec->UpperName == Rec->UpperName) {
+      return;
+    }
+  }
+  if (Free == SIZE_MAX) {
+    Free = i;
+    ++NameSlotsTaken;
+  }
+  NameSlots[Free] = TNameSlot{Rec, h};
+}
+
+void TDirectoryList::RemoveName(TFileRec* Rec, const std::string& UpperName) {
+  if (NameSlots.empty()) return;
+  const uint64_t h = NameHash(Rec->Parent, UpperName);
+  const size_t Mask = NameSlots.size() - 1;
+  for (size_t i = h & Mask; NameSlots[i].Rec != nullptr; i = (i + 1) & Mask)
+    if (NameSlots[i].Rec == Rec && NameSlots[i].Hash == h) {
+      NameSlots[i].Rec = Removed;
+      return;
+    }
 }
 
 void TDirectoryList::Add(TFileRec* Rec) {
@@ -22,7 +101,9 @@ TDirectoryList::TFolderIndex& TDirectoryList::IndexOf(TFileRec* Folder) {
   // First use: take in whatever is already linked below the folder.
   TFolderIndex& Index = Folders[Folder];
   for (TFileRec* Child = Folder->FirstChild; Child != nullptr; Child = Child->NextSibling) {
-    Index.Names.emplace(Child->UpperName, Child);
+    // The index holds the child's own Parent and name: a child linked by hand to another
+    // record cannot be found through this folder.
+    if (Child->Parent == Folder) AddName(Child);
     Index.LastChild = Child;
   }
   return Index;
@@ -43,7 +124,7 @@ void TDirectoryList::AddChild(TFileRec* Rec) {
     else
       Index.LastChild->NextSibling = Rec;
     Index.LastChild = Rec;
-    Index.Names.emplace(Rec->UpperName, Rec);
+    AddName(Rec);
   }
   Items.push_back(Rec);
 }
@@ -53,6 +134,9 @@ void TDirectoryList::Clear() {
   Items.shrink_to_fit();
   Slots = 0;
   Folders.clear();
+  NameSlots.clear();
+  NameSlots.shrink_to_fit();
+  NameSlotsTaken = 0;
 }
 
 void TDirectoryList::ClearAndDispose() {
@@ -61,10 +145,7 @@ void TDirectoryList::ClearAndDispose() {
 }
 
 TFileRec* TDirectoryList::FindChild(const TFileRec* Folder, const std::string& UpperName) const {
-  if (const TFolderIndex* Index = FindIndex(Folder)) {
-    auto Found = Index->Names.find(UpperName);
-    return Found != Index->Names.end() ? Found->second : nullptr;
-  }
+  if (FindIndex(Folder) != nullptr) return FindName(Folder, UpperName);
   for (TFileRec* Child = Folder->FirstChild; Child != nullptr; Child = Child->NextSibling)
     if (Child->UpperName == UpperName) return Child;
   return nullptr;
@@ -79,23 +160,21 @@ std::string Decorate(const std::string& Name, int n, bool IsFolder) {
 
 void TDirectoryList::Rename(TFileRec* Rec, const std::string& NewName) {
   const std::string OldUpper = Rec->UpperName;
+  const bool Indexed = Rec->Parent != nullptr && Folders.count(Rec->Parent) != 0;
+  const bool Named = Indexed && FindName(Rec->Parent, OldUpper) == Rec;
+  if (Named) RemoveName(Rec, OldUpper);
   Rec->Name = NewName;
   Rec->UpperName = EngineHost().UpperCase(NewName);
-  if (Rec->Parent == nullptr) return;
-  auto Found = Folders.find(Rec->Parent);
-  if (Found == Folders.end()) return;
-  auto& Names = Found->second.Names;
-  auto Old = Names.find(OldUpper);
-  if (Old != Names.end() && Old->second == Rec) {
-    Names.erase(Old);
+  if (!Indexed) return;
+  if (Named) {
     // Another sibling of the old name (filed without a unique name) takes its place.
     for (TFileRec* Child = Rec->Parent->FirstChild; Child != nullptr; Child = Child->NextSibling)
-      if (Child != Rec && Child->UpperName == OldUpper) {
-        Names.emplace(OldUpper, Child);
+      if (Child != Rec && Child->UpperName == OldUpper && Child->Parent == Rec->Parent) {
+        AddName(Child);
         break;
       }
   }
-  Names.emplace(Rec->UpperName, Rec);
+  AddName(Rec);
 }
 
 void TDirectoryList::MakeUniqueName(TFileRec* Rec) {

@@ -1,6 +1,6 @@
 // Owner of every entry record of an engine's tree, in the order they were made, and the linker
 // that files each into its folder. Filing is linear in the number of entries: each folder keeps
-// its last child and an index of its children's upper-case names.
+// its last child, and one table indexes the children of every folder by their upper-case names.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +40,6 @@ class TDirectoryList {
  private:
   struct TFolderIndex {
     TFileRec* LastChild = nullptr;
-    std::unordered_map<std::string, TFileRec*> Names;  // upper name -> first child so named
     // Per colliding name: the number below which every "name (n)" is taken. Names are only ever
     // added (a renamed sibling gives up the plain name, never a numbered one), so it only grows.
     std::unordered_map<std::string, int> NextNumber;
@@ -49,6 +48,22 @@ class TDirectoryList {
   const TFolderIndex* FindIndex(const TFileRec* Folder) const;
   void Grow();
   void Rename(TFileRec* Rec, const std::string& NewName);
+
+  // The names index of the indexed folders: open addressing with linear probing, one slot per
+  // name of a folder, holding the first child so named. A slot's key is its record's Parent and
+  // UpperName, which do not change while it is filed (Rename takes it out first). 16 bytes a
+  // slot, no allocation per entry.
+  struct TNameSlot {
+    TFileRec* Rec = nullptr;  // nullptr: empty; Removed: taken out
+    uint64_t Hash = 0;
+  };
+  static uint64_t NameHash(const TFileRec* Folder, const std::string& UpperName);
+  TFileRec* FindName(const TFileRec* Folder, const std::string& UpperName) const;
+  // Files Rec under its name unless a sibling holds that name already.
+  void AddName(TFileRec* Rec);
+  void RemoveName(TFileRec* Rec, const std::string& UpperName);
+  std::vector<TNameSlot> NameSlots;  // a power of two long, or empty
+  size_t NameSlotsTaken = 0;         // names and removed slots
 
   std::vector<TFileRec*> Items;
   int32_t Slots = 0;  // grows in steps of 1024

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include "code_pages.h"
 #include "../disk/dos_time.h"
@@ -36,19 +37,31 @@ std::string TEngineHost::ConvertOem(const std::string& Oem) {
   return Ansi;
 }
 
+namespace {
+
+// Code page 1252 backwards, for every UTF-16 unit: the first byte that stands for it, or '?'.
+// Built on first use; every name of an NTFS scan passes through it.
+const std::vector<uint8_t>& UnicodeToAnsi() {
+  static const std::vector<uint8_t> Table = [] {
+    std::vector<uint8_t> t(65536, '?');
+    std::vector<bool> Seen(65536, false);
+    for (int b = 0; b < 256; ++b) {
+      const char16_t u = CodePages::AnsiToUnicode[b];
+      if (Seen[u]) continue;
+      Seen[u] = true;
+      t[u] = static_cast<uint8_t>(b);
+    }
+    return t;
+  }();
+  return Table;
+}
+
+}  // namespace
+
 std::string TEngineHost::WideToAnsi(const char16_t* Text, size_t Length) {
-  std::string Ansi;
-  Ansi.reserve(Length);
-  for (size_t i = 0; i < Length; ++i) {
-    const char16_t u = Text[i];
-    char c = '?';
-    for (int b = 0; b < 256; ++b)
-      if (CodePages::AnsiToUnicode[b] == u) {
-        c = static_cast<char>(b);
-        break;
-      }
-    Ansi.push_back(c);
-  }
+  const std::vector<uint8_t>& Table = UnicodeToAnsi();
+  std::string Ansi(Length, '\0');
+  for (size_t i = 0; i < Length; ++i) Ansi[i] = static_cast<char>(Table[Text[i]]);
   return Ansi;
 }
 

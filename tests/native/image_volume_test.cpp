@@ -107,3 +107,28 @@ TEST(ImageVolume, OpensOnlyWhatExistsAndClosesAgain) {
   EXPECT_FALSE(Volume.IsOpen());
   EXPECT_FALSE(Volume.ReadSectors(0, 1, 512, Sector)) << "closed";
 }
+
+TEST(ImageVolume, ReadsInOrderGiveTheSameBytesAcrossTheReadAheadAndFailPastTheEnd) {
+  // 3 MiB and a half: reads in order run through several read-ahead windows to the image's end.
+  TTempImage Image;
+  const size_t Size = 3 * 1024 * 1024 + 512 * 7;
+  const std::vector<uint8_t> Bytes = Pattern(Size, 11);
+  Image.Write(0, Bytes);
+  TImageVolume Volume(Image.Path);
+  ASSERT_TRUE(Volume.Open());
+  for (uint32_t Count : {1u, 8u, 100u, 2048u}) {
+    uint64_t First = 0;
+    std::vector<uint8_t> Buffer(Count * 512);
+    while ((First + Count) * 512 <= Size) {
+      ASSERT_TRUE(Volume.ReadSectors(First, Count, 512, Buffer.data())) << First << " x" << Count;
+      ASSERT_TRUE(std::equal(Buffer.begin(), Buffer.end(), Bytes.begin() + static_cast<long>(First * 512)))
+          << First << " x" << Count;
+      First += Count;
+    }
+    EXPECT_EQ(First * 512 + Count * 512 > Size, true);
+    EXPECT_FALSE(Volume.ReadSectors(First, Count, 512, Buffer.data())) << "in order, past the end, x" << Count;
+    // A read back inside what was read ahead still gives the image's bytes.
+    ASSERT_TRUE(Volume.ReadSectors(First - 1, 1, 512, Buffer.data()));
+    EXPECT_TRUE(std::equal(Buffer.begin(), Buffer.begin() + 512, Bytes.begin() + static_cast<long>((First - 1) * 512)));
+  }
+}

@@ -1,0 +1,24 @@
+# The command-line program over disk images: the portable engines with a console host. Its
+# English texts and the signature table are compiled in, generated from the resource sources.
+# Included from cmake/native.cmake after the main targets exist.
+set(QUENRITH_CLI_GENERATED ${CMAKE_BINARY_DIR}/generated/quenrith)
+add_custom_command(
+  OUTPUT ${QUENRITH_CLI_GENERATED}/texts_en.inc ${QUENRITH_CLI_GENERATED}/ftp_table.inc
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${QUENRITH_CLI_GENERATED}
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tools/quenrith/make-texts.py
+          ${CMAKE_SOURCE_DIR}/settings/strings_en.rc ${QUENRITH_CLI_GENERATED}/texts_en.inc
+          ${QUENRITH_FTP_TABLE} ${QUENRITH_CLI_GENERATED}/ftp_table.inc
+  DEPENDS ${CMAKE_SOURCE_DIR}/settings/strings_en.rc ${QUENRITH_FTP_TABLE}
+          ${CMAKE_SOURCE_DIR}/tools/quenrith/make-texts.py
+  COMMENT "Building the command-line program's texts and signature table"
+  VERBATIM)
+add_executable(quenrith ${CMAKE_SOURCE_DIR}/tools/quenrith/quenrith.cpp
+                        ${QUENRITH_CLI_GENERATED}/texts_en.inc ${QUENRITH_CLI_GENERATED}/ftp_table.inc)
+target_include_directories(quenrith PRIVATE ${QUENRITH_CLI_GENERATED})
+target_link_libraries(quenrith PRIVATE quenrith_portable)
+
+# Some unit tests meter the heap through the sanitizers' hooks, so without them (the release
+# preset) only the program is built.
+if(NOT QUENRITH_SANITIZERS)
+  set_target_properties(native_tests PROPERTIES EXCLUDE_FROM_ALL TRUE)
+endif()

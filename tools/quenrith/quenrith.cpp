@@ -1,0 +1,453 @@
+// quenrith: the plugin's engines on the Linux command line, over a disk image or a block device.
+//
+//   quenrith tree IMAGE [PATH]                  every item below PATH (default: the root)
+//   quenrith ls IMAGE PATH                      the items of one folder
+//   quenrith get IMAGE REMOTE LOCAL [--overwrite]
+//
+// Paths inside the image are written like the host's, with backslashes (slashes work too):
+// \Docs\Letters. Items are printed as the test host prints what the plugin gives the file
+// manager: attributes, size, last-write time and name, one line each, then "total N", "empty"
+// or "not found". On a terminal, an NTFS scan and a recovery show a progress line on stderr.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../disk/dos_time.h"
+#include "../../disk/image_volume.h"
+#include "../../engine/engine_host.h"
+#include "../../engine/file_system.h"
+#include "../../engine/scan_limits.h"
+#include "../../fat/fat.h"
+#include "../../filetypes/ft_checker.h"
+#include "../../ntfs/ntfs.h"
+#include "../../settings/text_ids.h"
+
+namespace {
+
+struct TText {
+  int Id;
+  const char* Text;
+};
+
+const TText EnglishTexts[] = {
+#include "texts_en.inc"
+};
+
+// The signature table that the plugin keeps as its "FTP" resource.
+const uint8_t SignatureTable[] = {
+#include "ftp_table.inc"
+};
+
+std::string ImagePath;
+// The engines name the volume by a drive; the program prints paths without it.
+constexpr uint8_t DriveNumber = 3;  // C:
+
+std::unique_ptr<TVolume> MakeImageVolume(uint8_t, bool) { return std::make_unique<TImageVolume>(ImagePath); }
+
+// A recovered file, written through a large buffer: the writer hands over one cluster at a time.
+class TBufferedTarget : public TTargetFile {
+ public:
+  explicit TBufferedTarget(FILE* AFile) : File(AFile), Buffer(1u << 20) {
+    setvbuf(File, Buffer.data(), _IOFBF, Buffer.size());
+  }
+  ~TBufferedTarget() override { fclose(File); }
+  bool Write(const void* Data, size_t Size) override {
+    if (Size > 0 && fwrite(Data, 1, Size, File) != Size) return false;
+    Count += Size;
+    return true;
+  }
+  uint64_t Written() const override { return Count; }
+
+ private:
+  FILE* File;
+  std::vector<char> Buffer;
+  uint64_t Count = 0;
+};
+
+// The engine host of a console: English texts, messages and progress on stderr, recovered files
+// written with the entry's write time.
+class TConsoleHost : public TEngineHost {
+ public:
+  TConsoleHost() : Terminal(isatty(STDERR_FILENO) != 0) {}
+
+  std::string Text(int Id) override {
+    for (const TText& t : EnglishTexts)
+      if (t.Id == Id) return t.Text;
+    return TEngineHost::Text(Id);
+  }
+  void Message(const std::string& Caption, const std::string& Text) override {
+    EndLine();
+    fprintf(stderr, "%s: %s\n", Caption.c_str(), Text.c_str());
+  }
+
+  std::unique_ptr<TTargetFile> CreateTarget(const std::string& Path) override {
+    FILE* File = fopen(Path.c_str(), "wb");
+    if (File == nullptr) return nullptr;
+    return std::make_unique<TBufferedTarget>(File);
+  }
+
+  bool HostProgress(int Percent) override {
+    LastPercent = Percent;
+    if (Terminal) Show(Text(TXT_RECOVERING) + std::to_string(Percent) + "%");
+    return false;
+  }
+  void SetTargetTimes(const std::string& Path, const TFileRec& Entry) override {
+    // The stored local time is given to the file unchanged, as UTC, like the plugin does.
+    const TDosDate d = DecodeDosDate(Entry.WriteDate);
+    const TDosTime t = DecodeDosTime(Entry.WriteTime);
+    if (d.Month < 1 || d.Month > 12 || d.Day < 1 || t.Hour > 23 || t.Minute > 59 || t.Second > 59) return;
+    struct tm Broken = {};
+    Broken.tm_year = d.Year - 1900;
+    Broken.tm_mon = d.Month - 1;
+    Broken.tm_mday = d.Day;
+    Broken.tm_hour = t.Hour;
+    Broken.tm_min = t.Minute;
+    Broken.tm_sec = t.Second;
+    struct timeval Times[2];
+    gettimeofday(&Times[0], nullptr);
+    Times[1].tv_sec = timegm(&Broken);
+    Times[1].tv_usec = 0;
+    utimes(Path.c_str(), Times);
+  }
+
+  void BeginScanDialog(TFileSystem&, const std::string& Line1, const std::string& Line2) override {
+    ScanLine1 = Line1;
+    ScanLine2 = Line2;
+    Scanning = true;
+  }
+  void SetScanLine(const std::string& Line2) override {
+    if (!Terminal) return;
+    ScanLine2 = Line2;
+  }
+  void SetProgressPercent(int Percent) override {
+    if (Scanning && Terminal) Show(ScanLine1 + std::to_string(Percent > 100 ? 100 : Percent) + "%  " + ScanLine2);
+  }
+  void EndScanDialog() override {
+    Scanning = false;
+    EndLine();
+  }
+
+  // Ends a progress line so that what follows starts on a line of its own.
+  void EndLine() {
+    if (!Shown) return;
+    fprintf(stderr, "\r%*s\r", static_cast<int>(LastWidth), "");
+    fflush(stderr);
+    Shown = false;
+    LastWidth = 0;
+  }
+
+  int LastPercent = -1;
+
+ private:
+  // At most ten updates a second: a scan reports every record.
+  void Show(const std::string& Line) {
+    const auto Now = std::chrono::steady_clock::now();
+    if (Shown && Now - LastShown < std::chrono::milliseconds(100)) return;
+    LastShown = Now;
+    fprintf(stderr, "\r%s", Line.c_str());
+    if (Line.size() < LastWidth) fprintf(stderr, "%*s", static_cast<int>(LastWidth - Line.size()), "");
+    fflush(stderr);
+    LastWidth = Line.size();
+    Shown = true;
+  }
+
+  const bool Terminal;
+  bool Scanning = false;
+  bool Shown = false;
+  size_t LastWidth = 0;
+  std::chrono::steady_clock::time_point LastShown;
+  std::string ScanLine1, ScanLine2;
+};
+
+TConsoleHost Host;
+
+// Digits of Value, Width of them at least, zero-filled.
+void AppendNumber(std::string& Out, uint32_t Value, int Width) {
+  char Digits[12];
+  int n = 0;
+  do {
+    Digits[n++] = static_cast<char>('0' + Value % 10);
+    Value /= 10;
+  } while (Value != 0);
+  while (n < Width) Digits[n++] = '0';
+  while (n > 0) Out.push_back(Digits[--n]);
+}
+
+// What the file manager shows of an entry's last-write time: none for an existing folder, else
+// the stored DOS date and time, or the zero file time (1601-01-01) when they form no valid time.
+void AppendWriteTime(const TFileRec& e, std::string& Out) {
+  if (e.Erased != 1 && e.IsFolder()) {
+    Out.push_back('-');
+    return;
+  }
+  const TDosDate d = DecodeDosDate(e.WriteDate);
+  const TDosTime t = DecodeDosTime(e.WriteTime);
+  static const int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool Leap = (d.Year % 4 == 0 && d.Year % 100 != 0) || d.Year % 400 == 0;
+  const bool Valid = d.Month >= 1 && d.Month <= 12 && d.Day >= 1 &&
+                     d.Day <= Days[d.Month - 1] + (d.Month == 2 && Leap ? 1 : 0) && t.Hour < 24 && t.Minute < 60 &&
+                     t.Second < 60;
+  if (!Valid) {
+    Out += "1601-01-01 00:00:00";
+    return;
+  }
+  AppendNumber(Out, static_cast<uint32_t>(d.Year), 4);
+  Out.push_back('-');
+  AppendNumber(Out, static_cast<uint32_t>(d.Month), 2);
+  Out.push_back('-');
+  AppendNumber(Out, static_cast<uint32_t>(d.Day), 2);
+  Out.push_back(' ');
+  AppendNumber(Out, static_cast<uint32_t>(t.Hour), 2);
+  Out.push_back(':');
+  AppendNumber(Out, static_cast<uint32_t>(t.Minute), 2);
+  Out.push_back(':');
+  AppendNumber(Out, static_cast<uint32_t>(t.Second), 2);
+}
+
+// The name as the host receives it: at most 259 characters.
+std::string HostName(const TFileRec& e) { return e.Name.substr(0, 259); }
+
+// One item as the test host prints the find data: "%08lX %llu " attributes and size, time, name.
+void PrintItem(const TFileRec& e, const std::string& Prefix, const std::string& Shown, std::string& Out) {
+  const uint32_t Size = e.IsFolder() ? 0 : static_cast<uint32_t>(strtoul(e.SizeText.c_str(), nullptr, 10));
+  static const char Hex[] = "0123456789ABCDEF";
+  Out += "000000";
+  Out.push_back(Hex[e.Attributes >> 4]);
+  Out.push_back(Hex[e.Attributes & 15]);
+  Out.push_back(' ');
+  AppendNumber(Out, Size, 1);
+  Out.push_back(' ');
+  AppendWriteTime(e, Out);
+  Out.push_back(' ');
+  Out += Prefix;
+  Out.append(Shown, 0, 259);
+  Out.push_back('\n');
+  // Long listings go out in large writes.
+  if (Out.size() > (1u << 16)) {
+    fwrite(Out.data(), 1, Out.size(), stdout);
+    Out.clear();
+  }
+}
+
+class TSession {
+ public:
+  std::unique_ptr<TFileSystem> Engine;
+
+  // Which engine reads the image: NTFS by its boot sector's name, FAT by its boot signature.
+  bool Open() {
+    std::FILE* f = std::fopen(ImagePath.c_str(), "rb");
+    if (f == nullptr) {
+      fprintf(stderr, "quenrith: cannot open %s: %s\n", ImagePath.c_str(), strerror(errno));
+      return false;
+    }
+    uint8_t Boot[512] = {};
+    const size_t Got = std::fread(Boot, 1, sizeof(Boot), f);
+    std::fclose(f);
+    const bool Ntfs = Got >= 11 && memcmp(Boot + 3, "NTFS    ", 8) == 0;
+    const bool Fat = Got == 512 && Boot[510] == 0x55 && Boot[511] == 0xAA && !Ntfs;
+    if (!Ntfs && !Fat) {
+      fprintf(stderr, "quenrith: %s holds neither a FAT nor an NTFS volume\n", ImagePath.c_str());
+      return false;
+    }
+    if (Ntfs)
+      Engine = std::make_unique<TNTFS>(DriveNumber);
+    else
+      Engine = std::make_unique<TFAT>(DriveNumber);
+    if (!Engine->Valid) {
+      fprintf(stderr, "quenrith: the volume in %s cannot be read\n", ImagePath.c_str());
+      return false;
+    }
+    return true;
+  }
+
+  // The folder's first child, as a listing of the host finds it; false when the path names no
+  // folder. Path is as the user wrote it, without the drive.
+  bool List(const std::string& Path, TFileRec*& First) {
+    First = nullptr;
+    const std::string Rest = Host.UpperCase(Path);
+    std::string Folder = std::string(1, Engine->DriveLetter) + ":" + Rest;
+    if (Folder.back() != '\\') Folder.push_back('\\');
+    bool Found = false;
+    if (Engine->ScanPath(Folder)) {
+      Found = Engine->WalkPath(Folder);
+      if (Found)
+        First = Engine->Current->FirstChild;
+      else
+        Engine->ClearTree();
+    }
+    Host.EndLine();
+    if (Found) LastPath = std::string(1, Engine->DriveLetter) + ":" + Rest;
+    return Found;
+  }
+};
+
+// "\Docs/Letters\" to "\Docs\Letters": backslashes, one at the start, none at the end.
+std::string InnerPath(std::string Path) {
+  for (char& c : Path)
+    if (c == '/') c = '\\';
+  if (Path.empty() || Path[0] != '\\') Path.insert(Path.begin(), '\\');
+  while (Path.size() > 1 && Path.back() == '\\') Path.pop_back();
+  return Path == "\\" ? std::string() : Path;
+}
+
+void PrintEnding(bool Found, size_t Count, std::string& Out) {
+  if (Count > 0)
+    Out += "total " + std::to_string(Count) + "\n";
+  else
+    Out += Found ? "empty\n" : "not found\n";
+}
+
+size_t TreeBelow(TSession& s, const std::string& Path, TFileRec* First, std::string& Out) {
+  size_t Count = 0;
+  // The tree stands while the command runs: the children of a folder are walked after it.
+  const std::string Prefix = Path + "\\";
+  for (TFileRec* e = First; e != nullptr; e = e->NextSibling) {
+    PrintItem(*e, Prefix, e->Name, Out);
+    ++Count;
+    if (e->IsFolder()) {
+      const std::string Full = Prefix + HostName(*e);
+      TFileRec* Child = nullptr;
+      if (s.List(Full, Child)) Count += TreeBelow(s, Full, Child, Out);
+    }
+  }
+  return Count;
+}
+
+int Tree(TSession& s, const std::string& Path) {
+  std::string Out;
+  TFileRec* First = nullptr;
+  const bool Found = s.List(Path, First);
+  const size_t Count = Found ? TreeBelow(s, Path, First, Out) : 0;
+  PrintEnding(Found, Count, Out);
+  fwrite(Out.data(), 1, Out.size(), stdout);
+  return Found ? 0 : 1;
+}
+
+int Ls(TSession& s, const std::string& Path) {
+  std::string Out;
+  TFileRec* First = nullptr;
+  const bool Found = s.List(Path, First);
+  size_t Count = 0;
+  for (TFileRec* e = First; e != nullptr; e = e->NextSibling, ++Count) PrintItem(*e, std::string(), e->Name, Out);
+  PrintEnding(Found, Count, Out);
+  fwrite(Out.data(), 1, Out.size(), stdout);
+  return Found ? 0 : 1;
+}
+
+int Get(TSession& s, const std::string& Remote, const std::string& Local, bool Overwrite) {
+  const char* Result = "FS_FILE_NOTFOUND";
+  struct stat Status;
+  if (!Overwrite && stat(Local.c_str(), &Status) == 0 && !S_ISDIR(Status.st_mode)) {
+    Result = "FS_FILE_EXISTS";
+  } else {
+    const size_t Slash = Remote.find_last_of('\\');
+    const std::string Name = Host.UpperCase(Remote.substr(Slash + 1, 1000));
+    TFileRec* First = nullptr;
+    TFileRec* Found = nullptr;
+    if (!Name.empty() && s.List(Remote.substr(0, Slash), First))
+      for (TFileRec* e = First; e != nullptr && Found == nullptr; e = e->NextSibling)
+        if (e->UpperName == Name) Found = e;
+    if (Found != nullptr) {
+      s.Engine->AnalyzeEntry(*Found);
+      TFileRec Entry = *Found;
+      // The writer splits its target at backslashes and colons, as on Windows; it is given the
+      // file's name alone, in the file's folder.
+      const size_t Cut = Local.find_last_of('/');
+      const std::string Dir = Cut == std::string::npos ? std::string(".") : Local.substr(0, Cut == 0 ? 1 : Cut);
+      const int Here = open(".", O_RDONLY | O_DIRECTORY);
+      if (chdir(Dir.c_str()) == 0) {
+        s.Engine->RecoverEntry(Entry, Local.substr(Cut + 1), true);
+      } else {
+        s.Engine->Outcome = TRecoveryOutcome::WriteError;
+      }
+      if (Here >= 0 && fchdir(Here) == 0) close(Here);
+      Host.EndLine();
+      switch (s.Engine->Outcome) {
+        case TRecoveryOutcome::Written: Result = "FS_FILE_OK"; break;
+        case TRecoveryOutcome::Aborted: Result = "FS_FILE_USERABORT"; break;
+        case TRecoveryOutcome::WriteError: Result = "FS_FILE_WRITEERROR"; break;
+        case TRecoveryOutcome::ReadError: Result = "FS_FILE_READERROR"; break;
+        case TRecoveryOutcome::Skipped: Result = "FS_FILE_OK"; break;
+      }
+    }
+  }
+  printf("%s %s -> %s progress %d\n", Result, Remote.c_str(), Local.c_str(), Host.LastPercent);
+  return strcmp(Result, "FS_FILE_OK") == 0 ? 0 : 1;
+}
+
+int Usage() {
+  fprintf(stderr,
+          "usage: quenrith tree IMAGE [PATH]\n"
+          "       quenrith ls IMAGE PATH\n"
+          "       quenrith get IMAGE REMOTE LOCAL [--overwrite]\n");
+  return 2;
+}
+
+// The DOS date of today: the FAT scan takes later dates as implausible.
+uint16_t Today() {
+  const time_t Now = time(nullptr);
+  struct tm Local;
+  localtime_r(&Now, &Local);
+  return EncodeDosDate(Local.tm_year + 1900, Local.tm_mon + 1, Local.tm_mday);
+}
+
+// A scan allocates hundreds of thousands of small records. Backed by transparent huge pages the
+// heap takes a small part of the page faults, which otherwise cost a third of a large scan's
+// time. glibc reads that choice from its tunables when a program starts, so the program starts
+// once more with it.
+void UseHugePages(char** argv) {
+#if defined(__GLIBC__) && defined(__linux__)
+  if (getenv("QUENRITH_HEAP") != nullptr) return;
+  setenv("QUENRITH_HEAP", "huge", 1);
+  const char* Old = getenv("GLIBC_TUNABLES");
+  const std::string Tunables =
+      (Old != nullptr && *Old != '\0' ? std::string(Old) + ":" : std::string()) + "glibc.malloc.hugetlb=1";
+  setenv("GLIBC_TUNABLES", Tunables.c_str(), 1);
+  execv("/proc/self/exe", argv);
+  // Without /proc it goes on as it is.
+#else
+  (void)argv;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  UseHugePages(argv);
+  const std::string Command = argv[1];
+  ImagePath = argv[2];
+  SetEngineHost(&Host);
+  SetVolumeFactory(MakeImageVolume);
+  SearchLimits.MaxDate = Today();
+  BuildValidNameCharacters();
+  FileTypeChecker = std::make_unique<TFTChecker>(SignatureTable, static_cast<uint32_t>(sizeof(SignatureTable)));
+  TSession Session;
+  if (Command == "tree" && argc <= 4) {
+    if (!Session.Open()) return 2;
+    const int Status = Tree(Session, InnerPath(argc == 4 ? argv[3] : ""));
+    // A large tree is not taken apart record by record: the process ends with it.
+    fflush(stdout);
+    _exit(Status);
+  }
+  if (Command == "ls" && argc == 4) {
+    if (!Session.Open()) return 2;
+    return Ls(Session, InnerPath(argv[3]));
+  }
+  if (Command == "get" && (argc == 5 || (argc == 6 && strcmp(argv[5], "--overwrite") == 0))) {
+    if (!Session.Open()) return 2;
+    return Get(Session, InnerPath(argv[3]), argv[4], argc == 6);
+  }
+  return Usage();
+}
