@@ -1,6 +1,11 @@
 # Native Linux build of the portable engines, with their unit tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
 set(QUENRITH_SANITIZE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+# The release preset turns them off, so that benchmarks time the engines as shipped.
+option(QUENRITH_SANITIZERS "Build the native code with ASan and UBSan" ON)
+if(NOT QUENRITH_SANITIZERS)
+  set(QUENRITH_SANITIZE)
+endif()
 add_compile_options(-Wall -Wextra ${QUENRITH_SANITIZE})
 add_link_options(${QUENRITH_SANITIZE})
 
@@ -16,3 +21,5 @@ include(GoogleTest)
 gtest_discover_tests(native_tests)
 include(${CMAKE_SOURCE_DIR}/filetypes/filetypes.cmake)
 include(${CMAKE_SOURCE_DIR}/ntfs/ntfs.cmake)
+include(${CMAKE_SOURCE_DIR}/tools/quenrith/quenrith.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/fuzz/fuzz.cmake)

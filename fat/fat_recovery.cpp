@@ -174,7 +174,8 @@ std::unique_ptr<TBitsMap> TFAT::GetClusterMap(const TFileRec& Entry, uint8_t& Ki
   Kind = 4;
   Count = 0;
   if (Entry.IsFolder() || Entry.Size == 0) return nullptr;
-  Count = static_cast<uint32_t>(ClustersForSize(static_cast<int32_t>(Entry.Size)));
+  // Sizes of 2 GiB and more do not fit ClustersForSize's int32_t.
+  Count = BytesPerCluster != 0 ? Entry.Size / BytesPerCluster + (Entry.Size % BytesPerCluster != 0 ? 1 : 0) : 0;
   if (ReadMode == FollowTable) {
     Kind = 1;
   } else if (ReadMode == Consecutive) {

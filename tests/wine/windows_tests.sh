@@ -23,5 +23,11 @@ for b in win32 win64; do
   tests/wine/fat32hi_test.sh "build/$b" "$fixtures" "$outfolder" || status=1
   echo "--- NTFS recovery ($b)"
   tests/wine/ntfs_test.sh "build/$b" "$fixtures" "$outfolder" || status=1
+  echo "--- never written ($b)"; tests/wine/never_written_test.sh "build/$b" "$fixtures" "$outfolder" || status=1
+  echo "--- NTFS listing against TSK and ntfsundelete ($b)"; tests/wine/ntfs_listing_test.sh "build/$b" "$fixtures" "$outfolder" || status=1
+  echo "--- commands and icons ($b)"; tests/wine/commands_test.sh "build/$b" "$fixtures" "$outfolder" || status=1
 done
+echo "--- quenrith against the plugin"
+tests/wine/cli_test.sh build/native build/win32 "$fixtures" || status=1
+echo "--- release package"; tests/wine/package_test.sh build/package/Quenrith.zip build/win32/wfxhost.exe build/win64/wfxhost.exe || status=1
 exit $status

@@ -1,0 +1,12 @@
+// How much memory one scan of a volume may take: a fixed allowance for the buffers of bounded
+// size every scan may hold at once (a folder's chain of 2 MiB, an attribute list of 1 MiB, a
+// compression unit of up to 16 MiB, the cluster buffers of a copy) and a quarter of the volume's
+// real size for what grows with it (entries, the volume bitmap). A 32-bit process has 2 GiB in
+// all; structures a damaged disk claims beyond its real size are never allocated.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint64_t ScanAllowance = uint64_t{48} << 20;
+
+inline uint64_t ScanCeiling(uint64_t VolumeBytes) { return ScanAllowance + VolumeBytes / 4; }

@@ -1,0 +1,18 @@
+# Whole-engine fuzz targets (clang's libFuzzer): the FAT and NTFS engines over a volume made from
+# the input. The engines are compiled into each target, so that libFuzzer's coverage sees them.
+# Included from cmake/native.cmake after the main targets exist.
+if(CMAKE_CXX_COMPILER_ID MATCHES Clang)
+  set(QUENRITH_FUZZ_ENGINE_SOURCES)
+  foreach(Source ${QUENRITH_PORTABLE_SOURCES})
+    list(APPEND QUENRITH_FUZZ_ENGINE_SOURCES ${CMAKE_SOURCE_DIR}/${Source})
+  endforeach()
+  list(APPEND QUENRITH_FUZZ_ENGINE_SOURCES ${CMAKE_SOURCE_DIR}/filetypes/ft_checker.cpp)
+  foreach(Name fat_engine ntfs_engine)
+    add_executable(fuzz_${Name} ${CMAKE_SOURCE_DIR}/tests/fuzz/${Name}_fuzz.cpp ${QUENRITH_FUZZ_ENGINE_SOURCES})
+    target_include_directories(fuzz_${Name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests/native)
+    target_compile_options(fuzz_${Name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${Name} PRIVATE -fsanitize=fuzzer)
+  endforeach()
+  add_dependencies(fuzz_fat_engine ftp_table)
+  target_compile_definitions(fuzz_fat_engine PRIVATE QUENRITH_FTP_TABLE="${QUENRITH_FTP_TABLE}")
+endif()
