@@ -118,7 +118,9 @@ TEST(RawOpen, EveryVolumeOpenAsksForReadAccessAlone) {
       EXPECT_EQ(o.Disposition, static_cast<DWORD>(OPEN_EXISTING)) << o.Path;
     }
     const bool Writes = (o.Access & (GENERIC_WRITE | GENERIC_ALL | FILE_WRITE_DATA | FILE_APPEND_DATA)) != 0;
-    if (Writes) EXPECT_EQ(o.Path.compare(0, Out.Path().size(), Out.Path()), 0) << o.Path << " opened for writing";
+    if (Writes) {
+      EXPECT_EQ(o.Path.compare(0, Out.Path().size(), Out.Path()), 0) << o.Path << " opened for writing";
+    }
   }
   for (char Letter : Letters) EXPECT_NE(RawLetters.find(Letter), std::string::npos) << Letter << ": read raw";
 }
