@@ -1,6 +1,7 @@
 #include "image_volume.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -17,7 +18,11 @@ bool SeekTo(std::FILE* File, uint64_t Offset) {
 #endif
 }
 
-constexpr size_t WindowSize = 1u << 20;
+// A window read to its end is followed by one twice as large, up to the largest: a long run of
+// reads in order (a recovery's clusters) goes in large pieces, a short one (a few table sectors,
+// a folder's clusters) takes little memory.
+constexpr size_t SmallestWindow = 64u << 10;
+constexpr size_t LargestWindow = 1u << 20;
 // Larger requests (an MFT batch) are read straight into the caller's buffer.
 constexpr uint64_t MaxWindowedRead = 16384;
 
@@ -56,10 +61,12 @@ bool TImageVolume::ReadSectors(uint64_t First, uint32_t Count, uint32_t BytesPer
     return true;
   }
   if (InOrder && Bytes <= MaxWindowedRead) {
-    Window.resize(WindowSize);
+    const bool Continues = WindowBytes != 0 && Offset >= WindowStart && Offset - WindowStart <= WindowBytes;
+    const size_t Size = Continues ? std::min(Window.size() * 2, LargestWindow) : SmallestWindow;
+    Window.resize(std::max<size_t>(Size, SmallestWindow));
     WindowBytes = 0;
     if (!SeekTo(File, Offset)) return false;
-    const size_t Got = std::fread(Window.data(), 1, WindowSize, File);
+    const size_t Got = std::fread(Window.data(), 1, Window.size(), File);
     // Short only at the image's end: what lies beyond fails as a direct read would.
     if (Got < Bytes) return false;
     WindowStart = Offset;

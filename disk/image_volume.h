@@ -33,6 +33,7 @@ class TImageVolume : public TVolume {
   std::FILE* File = nullptr;
   // The engines read in order (an MFT batch, a file's next cluster): a read that starts where
   // the last one ended fetches a whole window of the image, and those after it are copied out.
+  // The window grows from 64 KiB to 1 MiB while the reads go on in order.
   std::vector<uint8_t> Window;
   uint64_t WindowStart = 0;
   size_t WindowBytes = 0;    // what the window holds; fewer than its size at the image's end

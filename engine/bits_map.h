@@ -2,6 +2,8 @@
 // cluster k is in use.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +24,13 @@ class TBitsMap {
     Bits[Byte] = Value ? (Bits[Byte] | Mask) : (Bits[Byte] & ~Mask);
   }
   const uint8_t* Data() const { return Bits.data(); }
+  // Bits 0..BitCount-1 from the (BitCount + 7) / 8 bytes at Source, least significant bit
+  // first; the bits after them stay clear.
+  void Assign(const uint8_t* Source) {
+    const size_t Whole = BitCount / 8;
+    std::copy(Source, Source + Whole, Bits.begin());
+    if (BitCount % 8 != 0) Bits[Whole] = static_cast<uint8_t>(Source[Whole] & ((1u << (BitCount % 8)) - 1));
+  }
 
  private:
   std::vector<uint8_t> Bits;

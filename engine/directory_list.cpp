@@ -30,9 +30,8 @@ uint64_t TDirectoryList::NameHash(const TFileRec* Folder, const std::string& Upp
   return h ^ (h >> 29);
 }
 
-TFileRec* TDirectoryList::FindName(const TFileRec* Folder, const std::string& UpperName) const {
+TFileRec* TDirectoryList::FindName(const TFileRec* Folder, const std::string& UpperName, uint64_t h) const {
   if (NameSlots.empty()) return nullptr;
-  const uint64_t h = NameHash(Folder, UpperName);
   const size_t Mask = NameSlots.size() - 1;
   for (size_t i = h & Mask;; i = (i + 1) & Mask) {
     const TNameSlot& s = NameSlots[i];
@@ -41,7 +40,7 @@ TFileRec* TDirectoryList::FindName(const TFileRec* Folder, const std::string& Up
   }
 }
 
-void TDirectoryList::AddName(TFileRec* Rec) {
+void TDirectoryList::AddName(TFileRec* Rec, uint64_t h) {
   if ((NameSlotsTaken + 1) * 4 > NameSlots.size() * 3) {
     // At three quarters full: twice the slots, or as many again when most of them were removed.
     std::vector<TNameSlot> Old;
@@ -59,7 +58,6 @@ void TDirectoryList::AddName(TFileRec* Rec) {
       NameSlots[i] = s;
     }
   }
-  const uint64_t h = NameHash(Rec->Parent, Rec->UpperName);
   const size_t Mask = NameSlots.size() - 1;
   size_t Free = SIZE_MAX;
   size_t i = h & Mask;
@@ -129,6 +127,30 @@ void TDirectoryList::AddChild(TFileRec* Rec) {
   Items.push_back(Rec);
 }
 
+void TDirectoryList::AddUniqueChild(TFileRec* Rec) {
+  TFileRec* Parent = Rec->Parent;
+  if (Parent == nullptr) {
+    Add(Rec);
+    return;
+  }
+  TFolderIndex& Index = IndexOf(Parent);
+  const uint64_t h = NameHash(Parent, Rec->UpperName);
+  if (FindName(Parent, Rec->UpperName, h) != nullptr) {
+    MakeUniqueName(Rec);
+    AddChild(Rec);
+    return;
+  }
+  // No sibling has the name: AddChild, with what was looked up already.
+  Grow();
+  if (Parent->FirstChild == nullptr)
+    Parent->FirstChild = Rec;
+  else
+    Index.LastChild->NextSibling = Rec;
+  Index.LastChild = Rec;
+  AddName(Rec, h);
+  Items.push_back(Rec);
+}
+
 void TDirectoryList::Clear() {
   Items.clear();
   Items.shrink_to_fit();
@@ -142,6 +164,16 @@ void TDirectoryList::Clear() {
 void TDirectoryList::ClearAndDispose() {
   for (TFileRec* Rec : Items) delete Rec;
   Clear();
+}
+
+void TDirectoryList::DisposeChildren(TFileRec* Folder, int32_t From) {
+  const size_t First = static_cast<size_t>(std::max<int32_t>(From, 0));
+  if (First >= Items.size()) return;
+  for (size_t i = First; i < Items.size(); ++i) RemoveName(Items[i], Items[i]->UpperName);
+  Folders.erase(Folder);
+  Folder->FirstChild = nullptr;
+  for (size_t i = First; i < Items.size(); ++i) delete Items[i];
+  Items.resize(First);
 }
 
 TFileRec* TDirectoryList::FindChild(const TFileRec* Folder, const std::string& UpperName) const {

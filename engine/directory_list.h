@@ -29,10 +29,17 @@ class TDirectoryList {
   void Clear();
   // Frees every record, then forgets them.
   void ClearAndDispose();
+  // Frees the records from position From on, which must be all the children of Folder, filed
+  // while it had none: Folder is left without children, as before they were filed.
+  void DisposeChildren(TFileRec* Folder, int32_t From);
 
   // Gives Rec, before it is linked, a name no sibling has: "name (n).ext". Renames Rec when it is
   // erased, else the sibling it meets.
   void MakeUniqueName(TFileRec* Rec);
+
+  // MakeUniqueName, then AddChild: the way an engine files a new record. When no sibling has
+  // the record's name, the folder is looked up and the name hashed once for both.
+  void AddUniqueChild(TFileRec* Rec);
 
   // The child of Folder whose UpperName equals Name, the first so named; nullptr when none.
   TFileRec* FindChild(const TFileRec* Folder, const std::string& UpperName) const;
@@ -58,9 +65,13 @@ class TDirectoryList {
     uint64_t Hash = 0;
   };
   static uint64_t NameHash(const TFileRec* Folder, const std::string& UpperName);
-  TFileRec* FindName(const TFileRec* Folder, const std::string& UpperName) const;
+  TFileRec* FindName(const TFileRec* Folder, const std::string& UpperName) const {
+    return FindName(Folder, UpperName, NameHash(Folder, UpperName));
+  }
+  TFileRec* FindName(const TFileRec* Folder, const std::string& UpperName, uint64_t Hash) const;
   // Files Rec under its name unless a sibling holds that name already.
-  void AddName(TFileRec* Rec);
+  void AddName(TFileRec* Rec) { AddName(Rec, NameHash(Rec->Parent, Rec->UpperName)); }
+  void AddName(TFileRec* Rec, uint64_t Hash);
   void RemoveName(TFileRec* Rec, const std::string& UpperName);
   std::vector<TNameSlot> NameSlots;  // a power of two long, or empty
   size_t NameSlotsTaken = 0;         // names and removed slots

@@ -62,6 +62,37 @@ class TFAT : public TFileSystem {
   bool ReadChain(uint32_t Start, bool FirstOnly, std::vector<uint8_t>& Data);
   bool ReadRootDirectory(std::vector<uint8_t>& Data);
   void ParseDirectory(const std::vector<uint8_t>& Data, bool IsRoot, TFileRec* Folder);
+  // Files the entries of one folder's directory data handed over in pieces as they are read, as
+  // ParseDirectory files the whole: a long name may begin in one piece and end in the next.
+  class TDirectoryParser {
+   public:
+    TDirectoryParser(TFAT& AEngine, TFileRec* AFolder, bool IsRoot)
+        : Engine(AEngine), Folder(AFolder), SkipBytes(IsRoot ? 0 : 2 * FatDirEntry::Size) {}
+    // The next Size bytes of the data; an entry may begin in one piece and end in the next.
+    void Feed(const uint8_t* Data, size_t Size);
+
+   private:
+    void Step(const TByteReader& Entry);
+    void FileShortEntry(const TByteReader& Entry);
+    TFAT& Engine;
+    TFileRec* Folder;
+    size_t SkipBytes;  // a subfolder begins with "." and ".."
+    bool Stopped = false;  // at the end mark
+    uint8_t Carry[FatDirEntry::Size] = {};
+    size_t CarryBytes = 0;
+    // The long-name entries met so far before the next short entry.
+    bool InLongName = false;
+    std::string LongName;
+    uint8_t Checksum = 0;
+    bool Mismatch = false;
+  };
+  // Reads the chain from Start as ReadChain does, contiguous clusters together, and files the
+  // folder's entries while it reads, so that the chain is never held whole. A read that fails
+  // takes back what was filed, as though nothing had been read. Bytes: the bytes of the chain
+  // (0 after a failure).
+  bool ScanChain(uint32_t Start, bool IsRoot, TFileRec* Folder, uint32_t& Bytes);
+  // The clusters of the chain from Start, as ReadChain follows it; empty when Start is no cluster.
+  std::vector<uint32_t> ChainClusters(uint32_t Start);
   void AddEntry(TFileRec* Rec);
   uint32_t FirstCluster(const TByteReader& Entry) const;
   // The plausibility checks a short entry must pass to be filed.
@@ -69,8 +100,9 @@ class TFAT : public TFileSystem {
   // A cluster whose every entry (up to an end mark) is a long-name entry or a plausible short one.
   bool LooksLikeDirectory(const std::vector<uint8_t>& Cluster) const;
   static bool HasEndMark(const uint8_t* Cluster, size_t Size);
-  // An erased folder's first cluster and the free clusters after it that continue it.
-  void ReadErasedFolder(uint32_t Start, std::vector<uint8_t>& Data);
+  // An erased folder's first cluster and the free clusters after it that continue it, each filed
+  // as it is read; false when the first cannot be read.
+  bool ScanErasedFolder(uint32_t Start, TFileRec* Folder);
 
   uint16_t ReservedSectors() const { return TByteReader(BootSector.data(), BootSector.size()).U16(FatBoot::ReservedSectors); }
   uint8_t NumberOfFats() const { return BootSector[FatBoot::NumberOfFats]; }
@@ -83,6 +115,8 @@ class TFAT : public TFileSystem {
 
 // Long and short names of directory entries.
 std::string AssembleLongName(const TByteReader& Data, size_t& Cursor);
+// The characters of one long-name entry, in the ANSI code page, put before Name.
+void PrependLongNamePart(const TByteReader& Entry, std::string& Name);
 bool ParseShortName(const TByteReader& Entry, std::string& LongName);
 bool IsValidName(const std::string& Name);
 // Built once when the library starts, from the ANSI code page then in effect.

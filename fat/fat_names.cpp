@@ -58,20 +58,24 @@ bool IsValidName(const std::string& Name) {
   return true;
 }
 
+void PrependLongNamePart(const TByteReader& Entry, std::string& Name) {
+  std::u16string Part;
+  if (Entry.U16(FatLongName::Chars1) != 0xFFFF) TakeCharacters(Entry, FatLongName::Chars1, 5, Part);
+  if (Entry.U16(FatLongName::Chars2) != 0xFFFF) {
+    TakeCharacters(Entry, FatLongName::Chars2, 6, Part);
+    if (Entry.U16(FatLongName::Chars3) != 0xFFFF) TakeCharacters(Entry, FatLongName::Chars3, 2, Part);
+  }
+  // The last part of the name comes first on disk.
+  Name = EngineHost().WideToAnsi(Part.data(), Part.size()) + Name;
+}
+
 std::string AssembleLongName(const TByteReader& Data, size_t& Cursor) {
   std::string Name;
   const uint8_t Checksum = Data.U8(Cursor + FatLongName::Checksum);
   bool Mismatch = false;
   for (;;) {
     const TByteReader Entry = Data.Sub(Cursor, FatDirEntry::Size);
-    std::u16string Part;
-    if (Entry.U16(FatLongName::Chars1) != 0xFFFF) TakeCharacters(Entry, FatLongName::Chars1, 5, Part);
-    if (Entry.U16(FatLongName::Chars2) != 0xFFFF) {
-      TakeCharacters(Entry, FatLongName::Chars2, 6, Part);
-      if (Entry.U16(FatLongName::Chars3) != 0xFFFF) TakeCharacters(Entry, FatLongName::Chars3, 2, Part);
-    }
-    // The last part of the name comes first on disk.
-    Name = EngineHost().WideToAnsi(Part.data(), Part.size()) + Name;
+    PrependLongNamePart(Entry, Name);
     if (Entry.U8(FatLongName::Checksum) != Checksum) Mismatch = true;
     Cursor += FatDirEntry::Size;
     if (!Data.Has(Cursor, FatDirEntry::Size)) return Name;

@@ -1,5 +1,9 @@
 // The lazy scan of FAT folders: each folder along a listed path is read once and its erased
 // entries (and existing folders) are filed in the tree.
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
 #include "../engine/engine_host.h"
 #include "../engine/scan_limits.h"
 #include "fat.h"
@@ -68,72 +72,182 @@ bool TFAT::HasEndMark(const uint8_t* Cluster, size_t Size) {
   return false;
 }
 
-void TFAT::ReadErasedFolder(uint32_t Start, std::vector<uint8_t>& Data) {
-  if (!ReadChain(Start, true, Data)) return;
+bool TFAT::ScanErasedFolder(uint32_t Start, TFileRec* Folder) {
+  std::vector<uint8_t> Cluster;
+  if (!ReadChain(Start, true, Cluster)) return false;
+  TDirectoryParser Parser(*this, Folder, false);
+  Parser.Feed(Cluster.data(), Cluster.size());
   // The chain of an erased folder is gone. Its further clusters, if it had any, are most likely the
   // next free ones, as for a file in smart mode: they are taken for as long as they still read as
   // directory data and the folder has not ended yet.
-  std::vector<uint8_t> Next;
+  size_t Bytes = Cluster.size();
   uint32_t c = Start;
-  while (Data.size() + BytesPerCluster <= MaxChainBytes && !HasEndMark(Data.data() + Data.size() - BytesPerCluster, BytesPerCluster)) {
+  while (Bytes + BytesPerCluster <= MaxChainBytes && !HasEndMark(Cluster.data(), Cluster.size())) {
     do ++c;
     while (c <= ClusterCount + 1 && GetFatEntry(c) != 0);
+    std::vector<uint8_t> Next;
     if (c > ClusterCount + 1 || !ReadChain(c, true, Next) || !LooksLikeDirectory(Next)) break;
-    Data.insert(Data.end(), Next.begin(), Next.end());
+    Cluster.swap(Next);
+    Parser.Feed(Cluster.data(), Cluster.size());
+    Bytes += Cluster.size();
   }
+  return true;
+}
+
+std::vector<uint32_t> TFAT::ChainClusters(uint32_t Start) {
+  std::vector<uint32_t> Chain;
+  if (BytesPerCluster == 0 || Start < 2 || Start > ClusterCount + 1) return Chain;
+  const size_t MaxClusters = std::max<size_t>(1, MaxChainBytes / BytesPerCluster);
+  std::unordered_set<uint32_t> Seen;
+  uint32_t C = Start;
+  for (;;) {
+    Chain.push_back(C);
+    Seen.insert(C);
+    C = GetFatEntry(C);
+    // The same stops as ReadChain's.
+    if (C < 2 || C >= EndOfChain || C > ClusterCount + 1 || Seen.count(C) != 0 || Seen.size() >= MaxClusters)
+      return Chain;
+  }
+}
+
+bool TFAT::ScanChain(uint32_t Start, bool IsRoot, TFileRec* Folder, uint32_t& Bytes) {
+  Bytes = 0;
+  if (Folder->FirstChild != nullptr) {
+    // Only a folder without entries can have them taken back: read it whole.
+    std::vector<uint8_t> Data;
+    const bool Ok = ReadChain(Start, false, Data);
+    Bytes = static_cast<uint32_t>(Data.size());
+    if (Ok && !Data.empty()) ParseDirectory(Data, IsRoot, Folder);
+    return Ok;
+  }
+  const std::vector<uint32_t> Chain = ChainClusters(Start);
+  if (Chain.empty()) return false;
+  // Runs of contiguous clusters are read in pieces of about MaxPiece bytes, split evenly so that
+  // no piece is much smaller than the others.
+  constexpr size_t MaxPiece = 64 * 1024;
+  const size_t PieceClusters = std::max<size_t>(1, MaxPiece / BytesPerCluster);
+  const int32_t EntriesBefore = Entries.Count();
+  const int32_t FilesBefore = FileCount;
+  TDirectoryParser Parser(*this, Folder, IsRoot);
+  std::vector<uint8_t> Piece;
+  for (size_t i = 0; i < Chain.size();) {
+    size_t Run = 1;
+    while (i + Run < Chain.size() && Chain[i + Run] == Chain[i] + Run) ++Run;
+    const size_t Pieces = (Run + PieceClusters - 1) / PieceClusters;
+    for (size_t p = 0; p < Pieces; ++p) {
+      const size_t First = i + Run * p / Pieces, Count = i + Run * (p + 1) / Pieces - First;
+      Piece.resize(Count * BytesPerCluster);
+      bool Ok = ReadSectors(ClusterToSector(Chain[First]), static_cast<uint32_t>(Count * SectorsPerCluster), Piece.data());
+      if (!Ok && Count > 1) {
+        // As ReadChain reads them: a piece that fails whole may still read cluster by cluster.
+        Ok = true;
+        for (size_t k = 0; Ok && k < Count; ++k)
+          Ok = ReadSectors(ClusterToSector(Chain[First + k]), SectorsPerCluster, Piece.data() + k * BytesPerCluster);
+      }
+      if (!Ok) {
+        Entries.DisposeChildren(Folder, EntriesBefore);
+        FileCount = FilesBefore;
+        Bytes = 0;
+        return false;
+      }
+      Parser.Feed(Piece.data(), Piece.size());
+      Bytes += static_cast<uint32_t>(Piece.size());
+    }
+    i += Run;
+  }
+  return true;
 }
 
 void TFAT::AddEntry(TFileRec* Rec) {
   if (!Rec->IsFolder()) Rec->Erased = 1;
-  Entries.MakeUniqueName(Rec);
-  Entries.AddChild(Rec);
+  Entries.AddUniqueChild(Rec);
   ++FileCount;
 }
 
 void TFAT::ParseDirectory(const std::vector<uint8_t>& Bytes, bool IsRoot, TFileRec* Folder) {
-  const TByteReader Data(Bytes.data(), Bytes.size() / FatDirEntry::Size * FatDirEntry::Size);
-  size_t Cursor = IsRoot ? 0 : 2 * FatDirEntry::Size;  // a subfolder begins with "." and ".."
-  while (Data.Has(Cursor, FatDirEntry::Size)) {
-    if (Data.U8(Cursor) == FatDirEntry::EndMark || Cancelled) return;
-    std::string LongName;
-    if (Data.U8(Cursor + FatDirEntry::Attributes) == FatDirEntry::LongNameAttributes) {
-      LongName = AssembleLongName(Data, Cursor);
-      if (!Data.Has(Cursor, FatDirEntry::Size)) return;
-    }
-    const TByteReader Entry = Data.Sub(Cursor, FatDirEntry::Size);
-    Cursor += FatDirEntry::Size;
-    const uint8_t Attributes = Entry.U8(FatDirEntry::Attributes);
-    const bool IsFolder = (Attributes & AttrFolder) != 0;
-    const bool ErasedMark = Entry.U8(FatDirEntry::Name) == FatDirEntry::ErasedMark;
-    // Existing files are never listed.
-    if (!IsFolder && !ErasedMark && !Folder->Erased) continue;
-    if (!ParseShortName(Entry, LongName)) continue;
+  TDirectoryParser Parser(*this, Folder, IsRoot);
+  Parser.Feed(Bytes.data(), Bytes.size());
+}
 
-    if (!Plausible(Entry)) continue;
-    const uint32_t Size = Entry.U32(FatDirEntry::FileSize);
-    const uint32_t Cluster = FirstCluster(Entry);
-    const uint16_t CreateTime = Entry.U16(FatDirEntry::CreateTime), WriteTime = Entry.U16(FatDirEntry::WriteTime);
-    const uint16_t CreateDate = Entry.U16(FatDirEntry::CreateDate), WriteDate = Entry.U16(FatDirEntry::WriteDate);
-    const uint16_t AccessDate = Entry.U16(FatDirEntry::AccessDate);
-    const uint8_t Fine = Entry.U8(FatDirEntry::CreateTimeFine);
-
-    auto* Rec = new TFileRec;
-    Rec->Name = LongName;
-    Rec->UpperName = EngineHost().UpperCase(LongName);
-    Rec->SizeText = std::to_string(Size);
-    Rec->Size = IsFolder ? 0 : Size;
-    Rec->Location = Cluster;
-    Rec->CreateTimeFine = Fine;
-    Rec->CreateTime = CreateTime;
-    Rec->CreateDate = CreateDate;
-    Rec->AccessDate = AccessDate;
-    Rec->WriteTime = WriteTime;
-    Rec->WriteDate = WriteDate;
-    Rec->Attributes = Attributes;
-    Rec->Erased = (ErasedMark || Folder->Erased || !IsFolder) ? 1 : 0;
-    Rec->Parent = Folder;
-    AddEntry(Rec);
+void TFAT::TDirectoryParser::Feed(const uint8_t* Bytes, size_t Size) {
+  size_t At = std::min(SkipBytes, Size);
+  SkipBytes -= At;
+  if (Stopped || At == Size) return;
+  // An entry the last piece began.
+  if (CarryBytes != 0) {
+    const size_t Take = std::min(FatDirEntry::Size - CarryBytes, Size - At);
+    memcpy(Carry + CarryBytes, Bytes + At, Take);
+    CarryBytes += Take;
+    At += Take;
+    if (CarryBytes < FatDirEntry::Size) return;
+    CarryBytes = 0;
+    Step(TByteReader(Carry, FatDirEntry::Size));
   }
+  const TByteReader Data(Bytes, Size);
+  for (; !Stopped && Data.Has(At, FatDirEntry::Size); At += FatDirEntry::Size) Step(Data.Sub(At, FatDirEntry::Size));
+  if (!Stopped && At < Size) {
+    CarryBytes = Size - At;
+    memcpy(Carry, Bytes + At, CarryBytes);
+  }
+}
+
+void TFAT::TDirectoryParser::Step(const TByteReader& Entry) {
+  const bool LongNameEntry = Entry.U8(FatDirEntry::Attributes) == FatDirEntry::LongNameAttributes;
+  if (InLongName) {
+    // Long-name entries go on until a short entry, which takes the name if it is a good one.
+    if (LongNameEntry) {
+      PrependLongNamePart(Entry, LongName);
+      if (Entry.U8(FatLongName::Checksum) != Checksum) Mismatch = true;
+      return;
+    }
+    InLongName = false;
+    if (LongName.empty() || Mismatch || !IsValidName(LongName)) LongName.clear();
+    FileShortEntry(Entry);
+    return;
+  }
+  if (Entry.U8(FatDirEntry::Name) == FatDirEntry::EndMark || Engine.Cancelled) {
+    Stopped = true;
+    return;
+  }
+  LongName.clear();
+  if (LongNameEntry) {
+    InLongName = true;
+    Checksum = Entry.U8(FatLongName::Checksum);
+    Mismatch = false;
+    PrependLongNamePart(Entry, LongName);
+    return;
+  }
+  FileShortEntry(Entry);
+}
+
+void TFAT::TDirectoryParser::FileShortEntry(const TByteReader& Entry) {
+  const uint8_t Attributes = Entry.U8(FatDirEntry::Attributes);
+  const bool IsFolder = (Attributes & AttrFolder) != 0;
+  const bool ErasedMark = Entry.U8(FatDirEntry::Name) == FatDirEntry::ErasedMark;
+  // Existing files are never listed.
+  if (!IsFolder && !ErasedMark && !Folder->Erased) return;
+  if (!ParseShortName(Entry, LongName)) return;
+
+  if (!Engine.Plausible(Entry)) return;
+  const uint32_t Size = Entry.U32(FatDirEntry::FileSize);
+
+  auto* Rec = new TFileRec;
+  Rec->UpperName = EngineHost().UpperCase(LongName);
+  Rec->Name = std::move(LongName);
+  LongName.clear();
+  Rec->SizeText = std::to_string(Size);
+  Rec->Size = IsFolder ? 0 : Size;
+  Rec->Location = Engine.FirstCluster(Entry);
+  Rec->CreateTimeFine = Entry.U8(FatDirEntry::CreateTimeFine);
+  Rec->CreateTime = Entry.U16(FatDirEntry::CreateTime);
+  Rec->CreateDate = Entry.U16(FatDirEntry::CreateDate);
+  Rec->AccessDate = Entry.U16(FatDirEntry::AccessDate);
+  Rec->WriteTime = Entry.U16(FatDirEntry::WriteTime);
+  Rec->WriteDate = Entry.U16(FatDirEntry::WriteDate);
+  Rec->Attributes = Attributes;
+  Rec->Erased = (ErasedMark || Folder->Erased || !IsFolder) ? 1 : 0;
+  Rec->Parent = Folder;
+  Engine.AddEntry(Rec);
 }
 
 bool TFAT::ScanPath(const std::string& Path) {
@@ -143,9 +257,21 @@ bool TFAT::ScanPath(const std::string& Path) {
   TFileRec* Folder = &Root;
   Root.Erased = 0;
   std::vector<uint8_t> Data;
-  if ((Root.Attributes & AttrEngineMark) == 0 && !ReadRootDirectory(Data)) {
-    CloseVolume();
-    return false;
+  if ((Root.Attributes & AttrEngineMark) == 0) {
+    bool Ok;
+    if (FatType == Fat32) {
+      // The root's chain is filed as it is read, like every existing folder's.
+      Root.Location = TByteReader(BootSector.data(), BootSector.size()).U32(FatBoot::RootCluster);
+      uint32_t Bytes = 0;
+      Ok = ScanChain(Root.Location, true, &Root, Bytes);
+      Root.Size = Bytes;
+    } else {
+      Ok = ReadRootDirectory(Data);
+    }
+    if (!Ok) {
+      CloseVolume();
+      return false;
+    }
   }
   std::string Rest = Path.size() > 3 ? Path.substr(3) : std::string();
   bool IsRoot = true;
@@ -169,10 +295,10 @@ bool TFAT::ScanPath(const std::string& Path) {
       // The folder's cluster now holds existing data, or the folder leads back to one above it:
       // it is shown empty.
       if (GetFatEntry(Folder->Location) != 0 || LeadsBackUp(Folder)) continue;
-      ReadErasedFolder(Folder->Location, Data);
-      if (Data.empty()) break;
-    } else if (!ReadChain(Folder->Location, false, Data)) {
-      break;
+      if (!ScanErasedFolder(Folder->Location, Folder)) break;
+    } else {
+      uint32_t Bytes = 0;
+      if (!ScanChain(Folder->Location, false, Folder, Bytes)) break;
     }
   }
   CloseVolume();

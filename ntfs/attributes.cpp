@@ -132,6 +132,18 @@ bool ParseFileName(const TByteReader& Value, TFileNameValue& Out) {
   return true;
 }
 
+bool ParseFileNameHead(const TByteReader& Value, TFileNameHead& Out) {
+  namespace F = NtfsFileName;
+  Out = TFileNameHead();
+  if (!Value.Has(0, F::Name)) return false;
+  const size_t Chars = Value.U8(F::NameLength);
+  if (!Value.Has(F::Name, Chars * 2)) return false;
+  Out.ParentReference = Value.U64(F::ParentReference);
+  Out.Namespace = Value.U8(F::Namespace);
+  Out.Name = Value.Sub(F::Name, Chars * 2);
+  return true;
+}
+
 bool ParseStandardInfo(const TByteReader& Value, TStandardInfoValue& Out) {
   namespace S = NtfsStandardInfo;
   Out = TStandardInfoValue();

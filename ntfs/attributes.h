@@ -5,8 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "../engine/byte_reader.h"
@@ -52,7 +53,20 @@ struct TAttribute {
 };
 
 // Returns true to go on with the next attribute, false to end the walk (still a success).
-using TAttributeHandler = std::function<bool(const TAttribute&)>;
+// The handler is borrowed for the length of the call that it is given to (a lambda written in
+// the call's arguments): it is neither copied nor kept, so a walk allocates nothing for it.
+class TAttributeHandler {
+ public:
+  template <typename F, typename = std::enable_if_t<!std::is_same_v<std::decay_t<F>, TAttributeHandler>>>
+  TAttributeHandler(F&& Function)  // NOLINT: made implicitly from the lambda at each call
+      : Object(const_cast<void*>(static_cast<const void*>(std::addressof(Function)))),
+        Call([](void* o, const TAttribute& a) -> bool { return (*static_cast<std::remove_reference_t<F>*>(o))(a); }) {}
+  bool operator()(const TAttribute& a) const { return Call(Object, a); }
+
+ private:
+  void* Object;
+  bool (*Call)(void*, const TAttribute&);
+};
 
 // Walks the attributes of a FILE record whose fixups have been applied, from the first-attribute
 // offset to the end marker, the record's end or an attribute of length 0. False when the header
@@ -77,6 +91,16 @@ struct TFileNameValue {
 
 // False when the value is too short for its fixed part or for the name it announces.
 bool ParseFileName(const TByteReader& Value, TFileNameValue& Out);
+
+// What the scan takes of a $FILE_NAME value, without copying the name out of the record.
+struct TFileNameHead {
+  uint64_t ParentReference = 0;
+  uint8_t Namespace = 0;
+  TByteReader Name;  // UTF-16LE, 255 characters at most
+};
+
+// The same checks as ParseFileName.
+bool ParseFileNameHead(const TByteReader& Value, TFileNameHead& Out);
 
 struct TStandardInfoValue {
   uint64_t CreationTime = 0, ModificationTime = 0, MftChangeTime = 0, AccessTime = 0;

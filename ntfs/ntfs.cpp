@@ -118,8 +118,7 @@ bool TNTFS::ReadSystemRecord(uint8_t Index) {
         std::vector<uint8_t> Buffer;
         if (ReadWholeStream(Runs, Buffer, (Bits + 7) / 8)) {
           auto Map = std::make_unique<TBitsMap>(static_cast<uint32_t>(Bits));
-          for (uint64_t k = 0; k < Bits; ++k)
-            if ((Buffer[k / 8] >> (k % 8)) & 1) Map->SetBit(static_cast<uint32_t>(k), true);
+          Map->Assign(Buffer.data());
           VolumeBitmap = std::move(Map);
         }
       }

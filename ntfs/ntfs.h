@@ -151,4 +151,17 @@ class TNTFS : public TFileSystem {
   std::unordered_map<uint64_t, std::vector<TExtensionCount>> ExtensionCounts;
   std::vector<std::pair<TFileRec*, TDataCount>> ListedCounts;
   void DamageFromExtensions();
+  // The wait dialog's second line: its text with the drive filled in, split at the count.
+  std::string FilesFoundHead, FilesFoundTail, FilesFoundText;
+  bool FilesFoundNumber = false;
+  void PrepareFilesFoundLine();
+  const std::string& FilesFoundLine(int32_t Count);
+  struct TDayMemo {
+    int64_t Days = -1;
+    uint16_t Date = 0;
+    bool InRange = false;
+  };
+  TDayMemo DayMemo;
+  static void FileTimeToDos(TDayMemo& Memo, uint64_t FileTime, uint16_t& Date, uint16_t& Time);
+  static bool DayToDos(int64_t Days, uint16_t& Date);
 };

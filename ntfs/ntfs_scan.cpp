@@ -2,6 +2,7 @@
 // they may lie in, become entries, which are then linked into one tree.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 
 #include "../disk/dos_time.h"
@@ -29,11 +30,28 @@ constexpr uint8_t DamageErasedFolder = 201;
 constexpr uint8_t DamageFolder = 202;
 constexpr uint8_t DamageOwnFolder = 204;
 
+}  // namespace
+
 // FILETIME (100 ns since 1601-01-01) to the DOS forms, as the time is written (no zone shift).
-void FileTimeToDos(uint64_t FileTime, uint16_t& Date, uint16_t& Time) {
+// The times of a scan fall on few days: the date of the last day converted is kept in Memo.
+void TNTFS::FileTimeToDos(TDayMemo& Memo, uint64_t FileTime, uint16_t& Date, uint16_t& Time) {
   const int64_t Seconds = static_cast<int64_t>(FileTime / 10000000);
-  int64_t Days = Seconds / 86400;
   const int64_t Rest = Seconds % 86400;
+  if (Seconds / 86400 != Memo.Days) {
+    Memo.Days = Seconds / 86400;
+    Memo.InRange = DayToDos(Memo.Days, Memo.Date);
+  }
+  if (!Memo.InRange) {
+    Date = 0;
+    Time = 0;
+    return;
+  }
+  Date = Memo.Date;
+  Time = EncodeDosTime(static_cast<int>(Rest / 3600), static_cast<int>(Rest / 60 % 60), static_cast<int>(Rest % 60));
+}
+
+// Day Days since 1601-01-01 as a DOS date; false when its year lies outside 1980 to 2107.
+bool TNTFS::DayToDos(int64_t Days, uint16_t& Date) {
   // Days since 1601-01-01 to a civil date, in constant time: counted from 0000-03-01, so that
   // the leap day ends each year, in eras of 400 years (146097 days).
   Days += 584694;  // 0000-03-01 to 1601-01-01
@@ -45,27 +63,28 @@ void FileTimeToDos(uint64_t FileTime, uint16_t& Date, uint16_t& Time) {
   Days = DayOfYear - (153 * MonthFromMarch + 2) / 5;
   const int Month = static_cast<int>(MonthFromMarch < 10 ? MonthFromMarch + 2 : MonthFromMarch - 10);
   const int64_t Year = YearOfEra + Era * 400 + (Month <= 1 ? 1 : 0);
-  if (Year < 1980 || Year > 2107) {
-    Date = 0;
-    Time = 0;
-    return;
-  }
+  if (Year < 1980 || Year > 2107) return false;
   Date = EncodeDosDate(static_cast<int>(Year), Month + 1, static_cast<int>(Days) + 1);
-  Time = EncodeDosTime(static_cast<int>(Rest / 3600), static_cast<int>(Rest / 60 % 60), static_cast<int>(Rest % 60));
+  return true;
 }
+
+namespace {
 
 std::string Format(const std::string& Pattern, const std::string& Value) {
   const size_t At = Pattern.find("%s");
   return At == std::string::npos ? Pattern : Pattern.substr(0, At) + Value + Pattern.substr(At + 2);
 }
 
-std::string FilesFoundLine(char Drive, int32_t Count) {
-  std::string Line = EngineHost().Text(TextFilesFound);
-  const size_t c = Line.find("%c");
-  if (c != std::string::npos) Line.replace(c, 2, std::string(1, Drive));
-  const size_t d = Line.find("%d");
-  if (d != std::string::npos) Line.replace(d, 2, std::to_string(Count));
-  return Line;
+// The name of a $FILE_NAME value in the ANSI code page, converted from the record's bytes.
+std::string AnsiName(const TByteReader& Name) {
+  char16_t Units[255];
+  const size_t Chars = std::min<size_t>(Name.Length() / 2, 255);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (Chars != 0) memcpy(Units, Name.Bytes(), 2 * Chars);
+#else
+  for (size_t i = 0; i < Chars; ++i) Units[i] = static_cast<char16_t>(Name.U16(2 * i));
+#endif
+  return EngineHost().WideToAnsi(Units, Chars);
 }
 
 // Bits set in the bitmap from Index on, Count of them, never past its end.
@@ -82,6 +101,34 @@ uint64_t CountBits(const TBitsMap& Map, uint64_t Index, uint64_t Count) {
 
 }  // namespace
 
+void TNTFS::PrepareFilesFoundLine() {
+  std::string Line = EngineHost().Text(TextFilesFound);
+  const size_t c = Line.find("%c");
+  if (c != std::string::npos) Line.replace(c, 2, std::string(1, DriveLetter));
+  const size_t d = Line.find("%d");
+  FilesFoundNumber = d != std::string::npos;
+  FilesFoundHead = FilesFoundNumber ? Line.substr(0, d) : Line;
+  FilesFoundTail = FilesFoundNumber ? Line.substr(d + 2) : std::string();
+  FilesFoundText = FilesFoundHead;
+}
+
+const std::string& TNTFS::FilesFoundLine(int32_t Count) {
+  // Made again for every file found: in the same string, which stops growing at once.
+  if (!FilesFoundNumber) return FilesFoundHead;
+  char Digits[12];
+  char* At = Digits + sizeof(Digits);
+  uint32_t Value = static_cast<uint32_t>(Count < 0 ? -static_cast<int64_t>(Count) : Count);
+  do {
+    *--At = static_cast<char>('0' + Value % 10);
+    Value /= 10;
+  } while (Value != 0);
+  if (Count < 0) *--At = '-';
+  FilesFoundText.resize(FilesFoundHead.size());
+  FilesFoundText.append(At, static_cast<size_t>(Digits + sizeof(Digits) - At));
+  FilesFoundText.append(FilesFoundTail);
+  return FilesFoundText;
+}
+
 int TNTFS::ScanPercent(uint64_t Index, uint32_t RecordCount) {
   // An MFT of less than one record is as good as read.
   if (RecordCount == 0 || Index >= RecordCount) return 100;
@@ -94,7 +141,8 @@ int TNTFS::ScanPercent(uint64_t Index, uint32_t RecordCount) {
 bool TNTFS::ScanPath(const std::string& Path) {
   if (Scanned && !LastPath.empty() && Path != "---") return true;
   if (!OpenVolume()) return Scanned;
-  EngineHost().BeginScanDialog(*this, EngineHost().Text(TextScanning), FilesFoundLine(DriveLetter, 0));
+  PrepareFilesFoundLine();
+  EngineHost().BeginScanDialog(*this, EngineHost().Text(TextScanning), FilesFoundLine(0));
   SetCancelled(false);
   Entries.ClearAndDispose();
   FileCount = 0;
@@ -222,7 +270,7 @@ void TNTFS::NameFromExtensions() {
       E.ParentSequence = static_cast<uint16_t>(Found->second.ParentReference >> NtfsReference::SequenceShift);
       if (!E.IsFolder()) {
         ++FileCount;
-        EngineHost().SetScanLine(FilesFoundLine(DriveLetter, FileCount));
+        EngineHost().SetScanLine(FilesFoundLine(FileCount));
       }
     }
     if (Kept != i) {
@@ -267,10 +315,10 @@ void TNTFS::AddScannedRecord(uint32_t Index, uint8_t* Record) {
         p.Count.Whole = Runs.Valid() && !Runs.Runs.empty();
         Pieces.push_back(p);
       }
-      TFileNameValue Name;
-      if (a.Type == NtfsType::FileName && !a.NonResident && ParseFileName(a.Value, Name) &&
-          Name.Namespace != NtfsFileName::NamespaceDos && !Name.Name.empty()) {
-        Named.Name = EngineHost().WideToAnsi(Name.Name.data(), Name.Name.size());
+      TFileNameHead Name;
+      if (a.Type == NtfsType::FileName && !a.NonResident && ParseFileNameHead(a.Value, Name) &&
+          Name.Namespace != NtfsFileName::NamespaceDos && Name.Name.Length() != 0) {
+        Named.Name = AnsiName(Name.Name);
         Named.ParentReference = Name.ParentReference;
       }
       return true;
@@ -284,6 +332,8 @@ void TNTFS::AddScannedRecord(uint32_t Index, uint8_t* Record) {
     }
     return;
   }
+  // Existing files are not listed (ParseScanRecord would refuse the record): no entry is made.
+  if (!Header.IsDirectory() && Header.InUse() && Index < MftRecordCount) return;
   auto Entry = std::make_unique<TFileRec>();
   Entry->Location = Index;
   uint32_t ParentRecord = 0;
@@ -302,7 +352,7 @@ void TNTFS::AddScannedRecord(uint32_t Index, uint8_t* Record) {
   PendingParents.push_back(ParentRecord);
   if (IsFile) {
     ++FileCount;
-    EngineHost().SetScanLine(FilesFoundLine(DriveLetter, FileCount));
+    EngineHost().SetScanLine(FilesFoundLine(FileCount));
   }
 }
 
@@ -347,9 +397,23 @@ bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRe
       case NtfsType::StandardInformation: {
         TStandardInfoValue Info;
         if (a.NonResident || !ParseStandardInfo(a.Value, Info)) break;
-        FileTimeToDos(Info.CreationTime, Entry.CreateDate, Entry.CreateTime);
-        FileTimeToDos(Info.ModificationTime, Entry.WriteDate, Entry.WriteTime);
-        FileTimeToDos(Info.AccessTime, Entry.AccessDate, Entry.AccessTime);
+        // The three times are often the same: each is converted once.
+        FileTimeToDos(DayMemo, Info.CreationTime, Entry.CreateDate, Entry.CreateTime);
+        if (Info.ModificationTime == Info.CreationTime) {
+          Entry.WriteDate = Entry.CreateDate;
+          Entry.WriteTime = Entry.CreateTime;
+        } else {
+          FileTimeToDos(DayMemo, Info.ModificationTime, Entry.WriteDate, Entry.WriteTime);
+        }
+        if (Info.AccessTime == Info.ModificationTime) {
+          Entry.AccessDate = Entry.WriteDate;
+          Entry.AccessTime = Entry.WriteTime;
+        } else if (Info.AccessTime == Info.CreationTime) {
+          Entry.AccessDate = Entry.CreateDate;
+          Entry.AccessTime = Entry.CreateTime;
+        } else {
+          FileTimeToDos(DayMemo, Info.AccessTime, Entry.AccessDate, Entry.AccessTime);
+        }
         Entry.Attributes |= static_cast<uint8_t>(Info.FileAttributes & 0xFF);
         if (Info.FileAttributes & 0x0800) Entry.Attributes |= AttrCompressed;
         if (Info.FileAttributes & 0x4000) Entry.Attributes |= AttrEngineMark;
@@ -360,9 +424,9 @@ bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRe
         Own.Listed = true;
         break;
       case NtfsType::FileName: {
-        TFileNameValue Name;
-        if (a.NonResident || !ParseFileName(a.Value, Name) || Name.Namespace == NtfsFileName::NamespaceDos) break;
-        Entry.Name = EngineHost().WideToAnsi(Name.Name.data(), Name.Name.size());
+        TFileNameHead Name;
+        if (a.NonResident || !ParseFileNameHead(a.Value, Name) || Name.Namespace == NtfsFileName::NamespaceDos) break;
+        Entry.Name = AnsiName(Name.Name);
         Entry.UpperName = EngineHost().UpperCase(Entry.Name);
         ParentRecord = static_cast<uint32_t>(Name.ParentReference);
         Entry.ParentSequence = static_cast<uint16_t>(Name.ParentReference >> NtfsReference::SequenceShift);
@@ -459,8 +523,7 @@ void TNTFS::BuildTree() {
   // Entries takes each entry over as it is linked; Pending lets go of them all at the end.
   auto Link = [&](TFileRec* Parent, TFileRec* Child) {
     Child->Parent = Parent;
-    Entries.MakeUniqueName(Child);
-    Entries.AddChild(Child);
+    Entries.AddUniqueChild(Child);
   };
   auto OrphanFolder = [&](uint32_t Missing, uint16_t Sequence) {
     auto Found = Orphans.find(Missing);
@@ -508,8 +571,7 @@ void TNTFS::BuildTree() {
   std::vector<std::unique_ptr<TFileRec>>().swap(Pending);
   std::vector<uint32_t>().swap(PendingParents);
   if (BrokenLinks->FirstChild != nullptr) {
-    Entries.MakeUniqueName(BrokenLinks.get());
-    Entries.AddChild(BrokenLinks.release());
+    Entries.AddUniqueChild(BrokenLinks.release());
   }
 }
 

@@ -143,6 +143,10 @@ void TWaitDialog::SetPercent(int Value) {
 }
 
 void TWaitDialog::ProcessMessages() {
+  // With nothing in the thread's queue (no input, posted, sent, timer or paint message) there is
+  // nothing to dispatch: one look at the queue instead of one per window, which under Wine is
+  // most of a scan's time.
+  if (HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0) return;
   // A window filter need not take in the window's children (Wine's does not), yet the labels'
   // timers and repaints are addressed to the controls: one message of the dialog, else of one
   // of its controls.

@@ -202,3 +202,128 @@ TEST_F(FatScanTest, TheSizeTextAndFieldsComeFromTheEntry) {
   ASSERT_EQ(Parse(Short(e)).size(), 1u);
   EXPECT_EQ(Engine.Root.FirstChild->Location, 5u) << "FAT16 has no high half";
 }
+
+TEST_F(FatScanTest, DataHandedOverInPiecesIsFiledAsTheWhole) {
+  // A long name and an entry cut at every kind of place: inside an entry, between the parts of
+  // a long name, between a long name and its short entry.
+  TEntry a, b, c;
+  a.First = b.First = c.First = 0xE5;
+  a.Name83 = "A       TXT";
+  b.Name83 = "B       TXT";
+  c.Name83 = "C       TXT";
+  TEntry Dot, DotDot;
+  Dot.Name83 = ".          ";
+  DotDot.Name83 = "..         ";
+  Dot.Attributes = DotDot.Attributes = 0x10;
+  const auto Bytes = Join({Short(Dot), Short(DotDot), Short(a), Long(u"A name over three entries.txt", 0x42),
+                           Short(b), Long(u"Two checksums in one name.txt", 0x42, 0x43), Short(c), std::vector<uint8_t>(32, 0), Short(a)});
+  const std::vector<std::string> Whole = Parse(Bytes, false);
+  ASSERT_EQ(Whole, (std::vector<std::string>{"-.TXT", "A name over three entries.txt", "- (1).TXT"}))
+      << "the end mark stops the folder";
+  for (size_t Piece : {1u, 7u, 32u, 64u, 100u, 512u}) {
+    Engine.ClearTree();
+    Engine.Root.Erased = 0;
+    TFAT::TDirectoryParser Parser(Engine, &Engine.Root, false);
+    for (size_t At = 0; At < Bytes.size(); At += Piece) Parser.Feed(Bytes.data() + At, std::min(Piece, Bytes.size() - At));
+    std::vector<std::string> Names;
+    for (TFileRec* r = Engine.Root.FirstChild; r != nullptr; r = r->NextSibling) Names.push_back(r->Name);
+    EXPECT_EQ(Names, Whole) << "pieces of " << Piece;
+  }
+}
+
+TEST(FatFolderScan, AFolderWhoseChainCannotBeReadWholeKeepsNoEntries) {
+  // FAT12 on 2880 sectors: table at sector 1, root at 19, cluster c at sector 33 + c - 2. The
+  // root holds folder SUB (clusters 10, 11, 20); a long name runs from cluster 10 into 11.
+  SearchLimits.MaxDate = Today;
+  auto Cat = [](std::initializer_list<std::vector<uint8_t>> Parts) {
+    std::vector<uint8_t> All;
+    for (const auto& p : Parts) All.insert(All.end(), p.begin(), p.end());
+    return All;
+  };
+  TRecordingHost Host;
+  SetEngineHost(&Host);
+  std::vector<uint8_t> v(2880 * 512, 0);
+  ::Put16(v, FatBoot::BytesPerSector, 512);
+  v[FatBoot::SectorsPerCluster] = 1;
+  ::Put16(v, FatBoot::ReservedSectors, 1);
+  v[FatBoot::NumberOfFats] = 2;
+  ::Put16(v, FatBoot::RootEntries, 224);
+  ::Put16(v, FatBoot::TotalSectors16, 2880);
+  ::Put16(v, FatBoot::FatSize16, 9);
+  auto SetEntry = [&](uint32_t Cluster, uint32_t Value) {
+    uint8_t* Fat = v.data() + 512;
+    const size_t At = Cluster * 3 / 2;
+    if (Cluster & 1) {
+      Fat[At] = static_cast<uint8_t>((Fat[At] & 0x0F) | ((Value & 0x0F) << 4));
+      Fat[At + 1] = static_cast<uint8_t>(Value >> 4);
+    } else {
+      Fat[At] = static_cast<uint8_t>(Value & 0xFF);
+      Fat[At + 1] = static_cast<uint8_t>((Fat[At + 1] & 0xF0) | ((Value >> 8) & 0x0F));
+    }
+  };
+  SetEntry(10, 11);
+  SetEntry(11, 20);
+  SetEntry(20, 0xFFF);
+  auto Place = [&](size_t At, const std::vector<uint8_t>& Bytes) { std::copy(Bytes.begin(), Bytes.end(), v.begin() + At); };
+  TEntry Sub;
+  Sub.Name83 = "SUB        ";
+  Sub.Attributes = 0x10;
+  Sub.Size = 0;
+  Place(19 * 512, Short(Sub));
+  TEntry Dot = Sub, DotDot = Sub, File;
+  Dot.Name83 = ".          ";
+  DotDot.Name83 = "..         ";
+  File.First = 0xE5;
+  File.Cluster = 100;
+  std::vector<uint8_t> Folder = Cat({Short(Dot), Short(DotDot)});
+  for (int i = 0; i < 12; ++i) {
+    File.Name83 = "F" + std::to_string(10 + i) + "     TXT";
+    Folder = Cat({Folder, Short(File)});
+  }
+  Folder = Cat({Folder, Long(u"Across two clusters.txt", 0x42)});  // entries 14 and 15
+  File.Name83 = "ACROSS~1TXT";
+  Folder = Cat({Folder, Short(File)});  // the first entry of cluster 11
+  TEntry Kept;  // an existing file: not listed, and no end of the folder
+  Kept.Name83 = "KEPT    TXT";
+  while (Folder.size() < 2 * 512) Folder = Cat({Folder, Short(Kept)});
+  Place((33 + 10 - 2) * 512, Folder);
+  File.Name83 = "LAST    TXT";
+  Place((33 + 20 - 2) * 512, Short(File));
+  const std::vector<uint8_t> Whole = v;
+  TVolumeSlot Slot;
+  struct Case {
+    size_t ImageSectors;  // the image ends there: the clusters beyond cannot be read
+    bool Found;
+    size_t Children;
+  } Cases[] = {{2880, true, 14}, {33 + 20 - 2, false, 0}, {33 + 11 - 2, false, 0}};
+  for (const Case& c : Cases) {
+    TVolumeSlot::Next() = Whole;
+    TVolumeSlot::Next().resize(c.ImageSectors * 512);
+    TFAT Engine(3);
+    ASSERT_TRUE(Engine.Valid);
+    ASSERT_TRUE(Engine.ScanPath("C:\\"));
+    const int32_t RootEntries = Engine.Entries.Count(), RootFiles = Engine.FileCount;
+    EXPECT_EQ(Engine.ScanPath("C:\\SUB\\"), c.Found) << c.ImageSectors;
+    ASSERT_TRUE(Engine.WalkPath("C:\\SUB\\"));
+    std::vector<std::string> Names;
+    for (TFileRec* r = Engine.Current->FirstChild; r != nullptr; r = r->NextSibling) Names.push_back(r->Name);
+    EXPECT_EQ(Names.size(), c.Children) << c.ImageSectors;
+    if (c.Found) {
+      EXPECT_EQ(Names[12], "Across two clusters.txt");
+      EXPECT_EQ(Names[13], "-AST.TXT");
+      continue;
+    }
+    EXPECT_EQ(Engine.Entries.Count(), RootEntries) << "what was filed before the failing read is taken back";
+    EXPECT_EQ(Engine.FileCount, RootFiles);
+    EXPECT_EQ(Engine.Current->Attributes & AttrEngineMark, 0) << "the folder stays unread";
+    // Once the rest of the chain reads, the folder is filed whole.
+    static_cast<TMemoryVolume&>(*Engine.Volume).Bytes = Whole;
+    EXPECT_TRUE(Engine.ScanPath("C:\\SUB\\"));
+    ASSERT_TRUE(Engine.WalkPath("C:\\SUB\\"));
+    size_t Count = 0;
+    for (TFileRec* r = Engine.Current->FirstChild; r != nullptr; r = r->NextSibling) ++Count;
+    EXPECT_EQ(Count, 14u);
+    EXPECT_EQ(Engine.Entries.Count(), RootEntries + 14);
+  }
+  SetEngineHost(nullptr);
+}

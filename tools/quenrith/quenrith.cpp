@@ -172,8 +172,8 @@ class TConsoleHost : public TEngineHost {
 
 TConsoleHost Host;
 
-// Digits of Value, Width of them at least, zero-filled.
-void AppendNumber(std::string& Out, uint32_t Value, int Width) {
+// Digits of Value, Width of them at least, zero-filled, written at At; returns their end.
+char* PutNumber(char* At, uint32_t Value, int Width) {
   char Digits[12];
   int n = 0;
   do {
@@ -181,15 +181,41 @@ void AppendNumber(std::string& Out, uint32_t Value, int Width) {
     Value /= 10;
   } while (Value != 0);
   while (n < Width) Digits[n++] = '0';
-  while (n > 0) Out.push_back(Digits[--n]);
+  while (n > 0) *At++ = Digits[--n];
+  return At;
+}
+
+// Two digits of a value below 100.
+char* PutTwo(char* At, uint32_t Value) {
+  At[0] = static_cast<char>('0' + Value / 10 % 10);
+  At[1] = static_cast<char>('0' + Value % 10);
+  return At + 2;
+}
+
+// The size as the test host reads it from the entry's size text: strtoul, cut to 32 bits.
+uint32_t SizeOf(const std::string& Text) {
+  // Plain decimal text of up to nine digits, as the engines write it, is read here directly.
+  if (!Text.empty() && Text.size() <= 9) {
+    uint32_t Value = 0;
+    bool Digits = true;
+    for (char c : Text) {
+      if (c < '0' || c > '9') {
+        Digits = false;
+        break;
+      }
+      Value = Value * 10 + static_cast<uint32_t>(c - '0');
+    }
+    if (Digits) return Value;
+  }
+  return static_cast<uint32_t>(strtoul(Text.c_str(), nullptr, 10));
 }
 
 // What the file manager shows of an entry's last-write time: none for an existing folder, else
 // the stored DOS date and time, or the zero file time (1601-01-01) when they form no valid time.
-void AppendWriteTime(const TFileRec& e, std::string& Out) {
+char* PutWriteTime(const TFileRec& e, char* Out) {
   if (e.Erased != 1 && e.IsFolder()) {
-    Out.push_back('-');
-    return;
+    *Out++ = '-';
+    return Out;
   }
   const TDosDate d = DecodeDosDate(e.WriteDate);
   const TDosTime t = DecodeDosTime(e.WriteTime);
@@ -199,20 +225,21 @@ void AppendWriteTime(const TFileRec& e, std::string& Out) {
                      d.Day <= Days[d.Month - 1] + (d.Month == 2 && Leap ? 1 : 0) && t.Hour < 24 && t.Minute < 60 &&
                      t.Second < 60;
   if (!Valid) {
-    Out += "1601-01-01 00:00:00";
-    return;
+    static const char Zero[] = "1601-01-01 00:00:00";
+    memcpy(Out, Zero, sizeof(Zero) - 1);
+    return Out + sizeof(Zero) - 1;
   }
-  AppendNumber(Out, static_cast<uint32_t>(d.Year), 4);
-  Out.push_back('-');
-  AppendNumber(Out, static_cast<uint32_t>(d.Month), 2);
-  Out.push_back('-');
-  AppendNumber(Out, static_cast<uint32_t>(d.Day), 2);
-  Out.push_back(' ');
-  AppendNumber(Out, static_cast<uint32_t>(t.Hour), 2);
-  Out.push_back(':');
-  AppendNumber(Out, static_cast<uint32_t>(t.Minute), 2);
-  Out.push_back(':');
-  AppendNumber(Out, static_cast<uint32_t>(t.Second), 2);
+  Out = PutNumber(Out, static_cast<uint32_t>(d.Year), 4);
+  *Out++ = '-';
+  Out = PutTwo(Out, static_cast<uint32_t>(d.Month));
+  *Out++ = '-';
+  Out = PutTwo(Out, static_cast<uint32_t>(d.Day));
+  *Out++ = ' ';
+  Out = PutTwo(Out, static_cast<uint32_t>(t.Hour));
+  *Out++ = ':';
+  Out = PutTwo(Out, static_cast<uint32_t>(t.Minute));
+  *Out++ = ':';
+  return PutTwo(Out, static_cast<uint32_t>(t.Second));
 }
 
 // The name as the host receives it: at most 259 characters.
@@ -220,16 +247,19 @@ std::string HostName(const TFileRec& e) { return e.Name.substr(0, 259); }
 
 // One item as the test host prints the find data: "%08lX %llu " attributes and size, time, name.
 void PrintItem(const TFileRec& e, const std::string& Prefix, const std::string& Shown, std::string& Out) {
-  const uint32_t Size = e.IsFolder() ? 0 : static_cast<uint32_t>(strtoul(e.SizeText.c_str(), nullptr, 10));
+  const uint32_t Size = e.IsFolder() ? 0 : SizeOf(e.SizeText);
   static const char Hex[] = "0123456789ABCDEF";
-  Out += "000000";
-  Out.push_back(Hex[e.Attributes >> 4]);
-  Out.push_back(Hex[e.Attributes & 15]);
-  Out.push_back(' ');
-  AppendNumber(Out, Size, 1);
-  Out.push_back(' ');
-  AppendWriteTime(e, Out);
-  Out.push_back(' ');
+  // Attributes, size and time: 8 + 1 + 10 + 1 + 19 + 1 characters at most.
+  char Head[48] = "000000";
+  char* At = Head + 6;
+  *At++ = Hex[e.Attributes >> 4];
+  *At++ = Hex[e.Attributes & 15];
+  *At++ = ' ';
+  At = PutNumber(At, Size, 1);
+  *At++ = ' ';
+  At = PutWriteTime(e, At);
+  *At++ = ' ';
+  Out.append(Head, static_cast<size_t>(At - Head));
   Out += Prefix;
   Out.append(Shown, 0, 259);
   Out.push_back('\n');
