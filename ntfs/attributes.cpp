@@ -113,25 +113,6 @@ bool FindAttribute(const uint8_t* Bytes, size_t Size, uint32_t Type, TAttribute&
   return Walked && Seen;
 }
 
-bool ParseFileName(const TByteReader& Value, TFileNameValue& Out) {
-  namespace F = NtfsFileName;
-  Out = TFileNameValue();
-  if (!Value.Has(0, F::Name)) return false;
-  const size_t Chars = Value.U8(F::NameLength);
-  if (!Value.Has(F::Name, Chars * 2)) return false;
-  Out.ParentReference = Value.U64(F::ParentReference);
-  Out.CreationTime = Value.U64(F::CreationTime);
-  Out.ModificationTime = Value.U64(F::ModificationTime);
-  Out.MftChangeTime = Value.U64(F::MftChangeTime);
-  Out.AccessTime = Value.U64(F::AccessTime);
-  Out.AllocatedSize = Value.U64(F::AllocatedSize);
-  Out.DataSize = Value.U64(F::DataSize);
-  Out.FileAttributes = Value.U32(F::FileAttributes);
-  Out.Namespace = Value.U8(F::Namespace);
-  Out.Name = ReadName(Value, F::Name, Chars);
-  return true;
-}
-
 bool ParseFileNameHead(const TByteReader& Value, TFileNameHead& Out) {
   namespace F = NtfsFileName;
   Out = TFileNameHead();
@@ -141,6 +122,24 @@ bool ParseFileNameHead(const TByteReader& Value, TFileNameHead& Out) {
   Out.ParentReference = Value.U64(F::ParentReference);
   Out.Namespace = Value.U8(F::Namespace);
   Out.Name = Value.Sub(F::Name, Chars * 2);
+  return true;
+}
+
+bool ParseFileName(const TByteReader& Value, TFileNameValue& Out) {
+  namespace F = NtfsFileName;
+  Out = TFileNameValue();
+  TFileNameHead Head;
+  if (!ParseFileNameHead(Value, Head)) return false;
+  Out.ParentReference = Head.ParentReference;
+  Out.CreationTime = Value.U64(F::CreationTime);
+  Out.ModificationTime = Value.U64(F::ModificationTime);
+  Out.MftChangeTime = Value.U64(F::MftChangeTime);
+  Out.AccessTime = Value.U64(F::AccessTime);
+  Out.AllocatedSize = Value.U64(F::AllocatedSize);
+  Out.DataSize = Value.U64(F::DataSize);
+  Out.FileAttributes = Value.U32(F::FileAttributes);
+  Out.Namespace = Head.Namespace;
+  Out.Name = ReadName(Value, F::Name, Head.Name.Length() / 2);
   return true;
 }
 

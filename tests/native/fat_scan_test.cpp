@@ -250,17 +250,7 @@ TEST(FatFolderScan, AFolderWhoseChainCannotBeReadWholeKeepsNoEntries) {
   ::Put16(v, FatBoot::RootEntries, 224);
   ::Put16(v, FatBoot::TotalSectors16, 2880);
   ::Put16(v, FatBoot::FatSize16, 9);
-  auto SetEntry = [&](uint32_t Cluster, uint32_t Value) {
-    uint8_t* Fat = v.data() + 512;
-    const size_t At = Cluster * 3 / 2;
-    if (Cluster & 1) {
-      Fat[At] = static_cast<uint8_t>((Fat[At] & 0x0F) | ((Value & 0x0F) << 4));
-      Fat[At + 1] = static_cast<uint8_t>(Value >> 4);
-    } else {
-      Fat[At] = static_cast<uint8_t>(Value & 0xFF);
-      Fat[At + 1] = static_cast<uint8_t>((Fat[At + 1] & 0xF0) | ((Value >> 8) & 0x0F));
-    }
-  };
+  auto SetEntry = [&](uint32_t Cluster, uint32_t Value) { PutFat12(v.data() + 512, Cluster, Value); };
   SetEntry(10, 11);
   SetEntry(11, 20);
   SetEntry(20, 0xFFF);

@@ -153,16 +153,7 @@ TEST_F(FatTest, ChainsStopAtTheEndAtACycleAndOutsideTheVolume) {
   b.Total16 = 2880;
   auto Bytes = Volume(b, 2880);
   uint8_t* Fat = Bytes.data() + 512;
-  auto SetEntry = [&](uint32_t Cluster, uint32_t Value) {
-    const size_t At = Cluster * 3 / 2;
-    if (Cluster & 1) {
-      Fat[At] = static_cast<uint8_t>((Fat[At] & 0x0F) | ((Value & 0x0F) << 4));
-      Fat[At + 1] = static_cast<uint8_t>(Value >> 4);
-    } else {
-      Fat[At] = static_cast<uint8_t>(Value & 0xFF);
-      Fat[At + 1] = static_cast<uint8_t>((Fat[At + 1] & 0xF0) | ((Value >> 8) & 0x0F));
-    }
-  };
+  auto SetEntry = [&](uint32_t Cluster, uint32_t Value) { PutFat12(Fat, Cluster, Value); };
   for (uint32_t c = 2; c < 40; ++c) Bytes[(33 + c - 2) * 512] = static_cast<uint8_t>(c);  // mark each cluster
   SetEntry(10, 11);
   SetEntry(11, 12);

@@ -18,6 +18,17 @@ inline void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
   Put16(b, at, v & 0xFFFF);
   Put16(b, at + 2, v >> 16);
 }
+// Entry Cluster of a FAT12 table starting at Fat: 12 bits, two entries in three bytes.
+inline void PutFat12(uint8_t* Fat, uint32_t Cluster, uint32_t Value) {
+  const size_t At = Cluster * 3 / 2;
+  if (Cluster & 1) {
+    Fat[At] = static_cast<uint8_t>((Fat[At] & 0x0F) | ((Value & 0x0F) << 4));
+    Fat[At + 1] = static_cast<uint8_t>(Value >> 4);
+  } else {
+    Fat[At] = static_cast<uint8_t>(Value & 0xFF);
+    Fat[At + 1] = static_cast<uint8_t>((Fat[At + 1] & 0xF0) | ((Value >> 8) & 0x0F));
+  }
+}
 
 class TMemoryVolume : public TVolume {
  public:
