@@ -89,9 +89,12 @@ std::map<std::string, bool>& Options() {
   return Values;
 }
 
+// The writer hands over one cluster at a time: the file is written through a large buffer.
 class TStdioTarget : public TTargetFile {
  public:
-  explicit TStdioTarget(FILE* AFile) : File(AFile) {}
+  explicit TStdioTarget(FILE* AFile) : File(AFile), Buffer(1u << 20) {
+    setvbuf(File, Buffer.data(), _IOFBF, Buffer.size());
+  }
   ~TStdioTarget() override { fclose(File); }
   bool Write(const void* Data, size_t Size) override {
     if (Size > 0 && fwrite(Data, 1, Size, File) != Size) return false;
@@ -102,6 +105,7 @@ class TStdioTarget : public TTargetFile {
 
  private:
   FILE* File;
+  std::vector<char> Buffer;
   uint64_t Count = 0;
 };
 

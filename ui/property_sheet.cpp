@@ -73,6 +73,16 @@ void FreePageIcon(HWND Page) {
   if (Icon != nullptr) DestroyIcon(Icon);
 }
 
+// What every page does besides its own messages: context help, its icon freed, the dialog look.
+INT_PTR PageDefault(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_HELP) {
+    ShowContextHelp(reinterpret_cast<const HELPINFO*>(LParam));
+    return TRUE;
+  }
+  if (Msg == WM_DESTROY) FreePageIcon(Page);
+  return DialogLookProc(Page, Msg, WParam, LParam);
+}
+
 PROPSHEETPAGEA MakePage(TFileSystem& Engine, const std::string& Template, DLGPROC Procedure) {
   PROPSHEETPAGEA Page = {};
   Page.dwSize = sizeof(Page);
@@ -105,73 +115,39 @@ HIMAGELIST LoadClusterImages() {
 }
 
 INT_PTR CALLBACK DiskPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
-  switch (Msg) {
-    case WM_INITDIALOG: {
-      TWin32Page Target(Page);
-      PageEngine(LParam)->FillDiskPage(Target);
-      break;
-    }
-    case WM_HELP:
-      ShowContextHelp(reinterpret_cast<const HELPINFO*>(LParam));
-      return TRUE;
-    case WM_DESTROY:
-      FreePageIcon(Page);
-      break;
-    default:
-      break;
+  if (Msg == WM_INITDIALOG) {
+    TWin32Page Target(Page);
+    PageEngine(LParam)->FillDiskPage(Target);
   }
-  return DialogLookProc(Page, Msg, WParam, LParam);
+  return PageDefault(Page, Msg, WParam, LParam);
 }
 
 INT_PTR CALLBACK GeneralPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
-  switch (Msg) {
-    case WM_INITDIALOG: {
-      TWin32Page Target(Page);
-      PageEngine(LParam)->FillEntryPage(Target);
-      break;
-    }
-    case WM_HELP:
-      ShowContextHelp(reinterpret_cast<const HELPINFO*>(LParam));
-      return TRUE;
-    case WM_DRAWITEM: {
-      // The status is always red.
-      const auto* Item = reinterpret_cast<const DRAWITEMSTRUCT*>(LParam);
-      if (Item != nullptr && Item->CtlID == IDC_ENTRY_STATUS) SetTextColor(Item->hDC, RGB(255, 0, 0));
-      break;
-    }
-    case WM_DESTROY:
-      FreePageIcon(Page);
-      break;
-    default:
-      break;
+  if (Msg == WM_INITDIALOG) {
+    TWin32Page Target(Page);
+    PageEngine(LParam)->FillEntryPage(Target);
+  } else if (Msg == WM_DRAWITEM) {
+    // The status is always red.
+    const auto* Item = reinterpret_cast<const DRAWITEMSTRUCT*>(LParam);
+    if (Item != nullptr && Item->CtlID == IDC_ENTRY_STATUS) SetTextColor(Item->hDC, RGB(255, 0, 0));
   }
-  return DialogLookProc(Page, Msg, WParam, LParam);
+  return PageDefault(Page, Msg, WParam, LParam);
 }
 
 INT_PTR CALLBACK ClusterPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
-  switch (Msg) {
-    case WM_INITDIALOG: {
-      TWin32Page Target(Page);
-      PageEngine(LParam)->FillClusterPage(Target);
-      break;
-    }
-    case WM_HELP:
-      ShowContextHelp(reinterpret_cast<const HELPINFO*>(LParam));
+  if (Msg == WM_INITDIALOG) {
+    TWin32Page Target(Page);
+    PageEngine(LParam)->FillClusterPage(Target);
+  } else if (Msg == WM_DRAWITEM) {
+    const auto* Item = reinterpret_cast<const DRAWITEMSTRUCT*>(LParam);
+    if (Item != nullptr && (Item->CtlID == IDC_MAP_LEGEND_FREE || Item->CtlID == IDC_MAP_LEGEND_USED)) {
+      if (ClusterImages != nullptr)
+        ImageList_Draw(ClusterImages, static_cast<int>(Item->CtlID - IDC_MAP_LEGEND_FREE), Item->hDC,
+                       Item->rcItem.left, Item->rcItem.top, ILD_NORMAL);
       return TRUE;
-    case WM_DRAWITEM: {
-      const auto* Item = reinterpret_cast<const DRAWITEMSTRUCT*>(LParam);
-      if (Item != nullptr && (Item->CtlID == IDC_MAP_LEGEND_FREE || Item->CtlID == IDC_MAP_LEGEND_USED)) {
-        if (ClusterImages != nullptr)
-          ImageList_Draw(ClusterImages, static_cast<int>(Item->CtlID - IDC_MAP_LEGEND_FREE), Item->hDC,
-                         Item->rcItem.left, Item->rcItem.top, ILD_NORMAL);
-        return TRUE;
-      }
-      break;
     }
-    default:
-      break;
   }
-  return DialogLookProc(Page, Msg, WParam, LParam);
+  return PageDefault(Page, Msg, WParam, LParam);
 }
 
 void ShowDiskProperties(TFileSystem& Engine) {

@@ -23,15 +23,6 @@ namespace {
 
 const std::string Sheet = "Quenrith for TC 2.3 beta 01";
 
-std::vector<std::string> WithRobot(std::vector<std::string> Script, const std::function<void()>& Body) {
-  TDialogRobot Robot(std::move(Script));
-  Robot.Echo = false;
-  Robot.Start();
-  Body();
-  EXPECT_TRUE(Robot.Join()) << "the robot's script failed";
-  return Robot.Output();
-}
-
 bool Has(const std::vector<std::string>& Lines, const std::string& Line) {
   for (const std::string& l : Lines)
     if (l == "robot: " + Line) return true;

@@ -14,16 +14,6 @@
 
 namespace {
 
-// Runs Body on this thread while the robot answers its dialogs; returns the robot's lines.
-std::vector<std::string> WithRobot(std::vector<std::string> Script, const std::function<void()>& Body) {
-  TDialogRobot Robot(std::move(Script));
-  Robot.Echo = false;
-  Robot.Start();
-  Body();
-  EXPECT_TRUE(Robot.Join()) << "the robot's script failed";
-  return Robot.Output();
-}
-
 // The robot line that begins with Prefix (after "robot: "), or "".
 std::string LineOf(const std::vector<std::string>& Lines, const std::string& Prefix) {
   for (const std::string& Line : Lines)

@@ -21,15 +21,6 @@ namespace {
 
 const std::string Caption = "Quenrith Data Recovery";
 
-std::vector<std::string> WithRobot(std::vector<std::string> Script, const std::function<void()>& Body) {
-  TDialogRobot Robot(std::move(Script));
-  Robot.Echo = false;
-  Robot.Start();
-  Body();
-  EXPECT_TRUE(Robot.Join()) << "the robot's script failed";
-  return Robot.Output();
-}
-
 // The robot line that begins with Prefix (after "robot: "); the Nth such line with Nth > 0.
 std::string LineOf(const std::vector<std::string>& Lines, const std::string& Prefix, int Nth = 0) {
   for (const std::string& Line : Lines)

@@ -1,5 +1,9 @@
 #include "test_support.h"
 
+#include "../../tools/wfxhost/dialog_robot.h"
+
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -55,4 +59,13 @@ std::string ScreenshotFolder() {
   std::string s = Value;
   if (s.back() != '\\') s.push_back('\\');
   return s;
+}
+
+std::vector<std::string> WithRobot(std::vector<std::string> Script, const std::function<void()>& Body) {
+  TDialogRobot Robot(std::move(Script));
+  Robot.Echo = false;
+  Robot.Start();
+  Body();
+  EXPECT_TRUE(Robot.Join()) << "the robot's script failed";
+  return Robot.Output();
 }

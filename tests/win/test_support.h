@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 // Folder of the test program, with a trailing backslash (the build folder of its preset).
 std::string ProgramFolder();
@@ -25,3 +27,5 @@ void WriteWholeFile(const std::string& FileName, const std::string& Text);
 bool CopyInto(const std::string& Source, const std::string& Target);
 // Where dialog tests save their screenshots (QUENRITH_SHOTS), or empty.
 std::string ScreenshotFolder();
+// Runs Body on this thread while the dialog robot answers its dialogs; returns the robot's lines.
+std::vector<std::string> WithRobot(std::vector<std::string> Script, const std::function<void()>& Body);

@@ -72,6 +72,11 @@ expect_eq "$("$q" get "$fixtures/fat12.img" '\Holiday photo 2019.jpg' "$work/pho
     "FS_FILE_OK \\Holiday photo 2019.jpg -> $work/photo progress $pct" "get reports the last cluster's share"
 expect_eq "$("$q" get "$fixtures/fat12.img" '\Holiday photo 2019.jpg' "$work/photo")" \
     "FS_FILE_EXISTS \\Holiday photo 2019.jpg -> $work/photo progress -1" "an existing target is not overwritten"
+# The image named relative to the working folder, the target in another folder.
+mkdir -p "$work/elsewhere"
+expect_eq "$(cd "$fixtures" && "$q" get fat12.img '\Holiday photo 2019.jpg' "$work/elsewhere/photo")" \
+    "FS_FILE_OK \\Holiday photo 2019.jpg -> $work/elsewhere/photo progress $pct" "a relative image path serves a target elsewhere"
+if cmp -s "$work/photo" "$work/elsewhere/photo"; then pass; else fail "the relative image path recovers other bytes"; fi
 expect_eq "$("$q" get "$fixtures/fat12.img" '\No such file.jpg' "$work/none")" \
     "FS_FILE_NOTFOUND \\No such file.jpg -> $work/none progress -1" "a missing entry is not found"
 expect_eq "$("$q" ls "$fixtures/fat12.img" '\No such folder')" "not found" "a missing folder is not found"

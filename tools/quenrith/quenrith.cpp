@@ -55,26 +55,6 @@ constexpr uint8_t DriveNumber = 3;  // C:
 
 std::unique_ptr<TVolume> MakeImageVolume(uint8_t, bool) { return std::make_unique<TImageVolume>(ImagePath); }
 
-// A recovered file, written through a large buffer: the writer hands over one cluster at a time.
-class TBufferedTarget : public TTargetFile {
- public:
-  explicit TBufferedTarget(FILE* AFile) : File(AFile), Buffer(1u << 20) {
-    setvbuf(File, Buffer.data(), _IOFBF, Buffer.size());
-  }
-  ~TBufferedTarget() override { fclose(File); }
-  bool Write(const void* Data, size_t Size) override {
-    if (Size > 0 && fwrite(Data, 1, Size, File) != Size) return false;
-    Count += Size;
-    return true;
-  }
-  uint64_t Written() const override { return Count; }
-
- private:
-  FILE* File;
-  std::vector<char> Buffer;
-  uint64_t Count = 0;
-};
-
 // The engine host of a console: English texts, messages and progress on stderr, recovered files
 // written with the entry's write time.
 class TConsoleHost : public TEngineHost {
@@ -89,12 +69,6 @@ class TConsoleHost : public TEngineHost {
   void Message(const std::string& Caption, const std::string& Text) override {
     EndLine();
     fprintf(stderr, "%s: %s\n", Caption.c_str(), Text.c_str());
-  }
-
-  std::unique_ptr<TTargetFile> CreateTarget(const std::string& Path) override {
-    FILE* File = fopen(Path.c_str(), "wb");
-    if (File == nullptr) return nullptr;
-    return std::make_unique<TBufferedTarget>(File);
   }
 
   bool HostProgress(int Percent) override {
@@ -457,7 +431,13 @@ int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   UseHugePages(argv);
   const std::string Command = argv[1];
+  // A recovery works in the target's folder and opens the volume again there: the image is
+  // named by its full path.
   ImagePath = argv[2];
+  if (char* Full = realpath(argv[2], nullptr)) {
+    ImagePath = Full;
+    free(Full);
+  }
   SetEngineHost(&Host);
   SetVolumeFactory(MakeImageVolume);
   SearchLimits.MaxDate = Today();
