@@ -1,22 +1,16 @@
 #include "image_volume.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
-
-// Seeks with a 64-bit offset whatever the width of long.
-bool SeekTo(std::FILE* File, uint64_t Offset) {
-  if (Offset > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return false;
-#if defined(_WIN32)
-  return _fseeki64(File, static_cast<int64_t>(Offset), SEEK_SET) == 0;
-#else
-  static_assert(sizeof(off_t) == 8, "64-bit file offsets");
-  return fseeko(File, static_cast<off_t>(Offset), SEEK_SET) == 0;
-#endif
-}
 
 // A window read to its end is followed by one twice as large, up to the largest: a long run of
 // reads in order (a recovery's clusters) goes in large pieces, a short one (a few table sectors,
@@ -25,54 +19,163 @@ constexpr size_t SmallestWindow = 64u << 10;
 constexpr size_t LargestWindow = 1u << 20;
 // Larger requests (an MFT batch) are read straight into the caller's buffer.
 constexpr uint64_t MaxWindowedRead = 16384;
+// Pieces in order larger than this are read straight into the caller's buffer, without help.
+constexpr uint64_t MaxPieceInOrder = 4u << 20;
+constexpr size_t Alignment = 64;
+
+// The byte range of Count sectors of BytesPerSector bytes from sector First; false when it
+// does not fit 64 bits or this process's memory.
+bool ByteRange(uint64_t First, uint32_t Count, uint32_t BytesPerSector, uint64_t& Offset, uint64_t& Bytes) {
+  if (BytesPerSector != 0 && First > UINT64_MAX / BytesPerSector) return false;
+  Bytes = static_cast<uint64_t>(Count) * BytesPerSector;
+  if (Bytes > SIZE_MAX) return false;
+  Offset = First * BytesPerSector;
+  return Offset <= UINT64_MAX - Bytes;
+}
 
 }  // namespace
 
+void TImageVolume::TBuffer::Reserve(size_t Size) {
+  if (Size <= Bytes) return;
+  Memory.reset();
+  // Left uninitialized: every byte handed out has been read first.
+  Memory.reset(new uint8_t[Size + Alignment]);
+  const uintptr_t At = reinterpret_cast<uintptr_t>(Memory.get());
+  Start = Memory.get() + (Alignment - At % Alignment) % Alignment;
+  Bytes = Size;
+}
+
+TImageVolume::~TImageVolume() { Close(); }
+
 bool TImageVolume::Open() {
   Close();
-  File = std::fopen(Path.c_str(), "rb");
-  return File != nullptr;
+  Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  return Fd >= 0;
 }
 
 void TImageVolume::Close() {
-  if (File != nullptr) std::fclose(File);
-  File = nullptr;
+  StopReader();
+  if (Fd >= 0) close(Fd);
+  Fd = -1;
   WindowBytes = 0;
   LastEnd = UINT64_MAX;
+  AheadValid = false;
 }
 
-bool TImageVolume::ReadAt(uint64_t Offset, size_t Bytes, void* Buffer) {
-  return SeekTo(File, Offset) && std::fread(Buffer, 1, Bytes, File) == Bytes;
+size_t TImageVolume::ReadUpTo(uint64_t Offset, size_t Bytes, void* Buffer) const {
+  static_assert(sizeof(off_t) == 8, "64-bit file offsets");
+  size_t Got = 0;
+  while (Got < Bytes) {
+    const uint64_t At = Offset + Got;
+    if (At > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) break;
+    const ssize_t n = pread(Fd, static_cast<uint8_t*>(Buffer) + Got, Bytes - Got, static_cast<off_t>(At));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    Got += static_cast<size_t>(n);
+  }
+  return Got;
+}
+
+bool TImageVolume::ReadAt(uint64_t Offset, size_t Bytes, void* Buffer) const {
+  return ReadUpTo(Offset, Bytes, Buffer) == Bytes;
 }
 
 bool TImageVolume::ReadSectors(uint64_t First, uint32_t Count, uint32_t BytesPerSector, void* Buffer) {
-  if (File == nullptr) return false;
-  if (BytesPerSector != 0 && First > UINT64_MAX / BytesPerSector) return false;
-  const uint64_t Bytes = static_cast<uint64_t>(Count) * BytesPerSector;
+  if (Fd < 0) return false;
+  uint64_t Offset = 0, Bytes = 0;
+  if (!ByteRange(First, Count, BytesPerSector, Offset, Bytes)) return false;
   if (Bytes == 0) return true;
-  if (Bytes > SIZE_MAX) return false;
-  const uint64_t Offset = First * BytesPerSector;
-  if (Offset > UINT64_MAX - Bytes) return false;
   const bool InOrder = Offset == LastEnd;
   LastEnd = Offset + Bytes;
   if (WindowBytes != 0 && Offset >= WindowStart && Offset - WindowStart <= WindowBytes &&
       Bytes <= WindowBytes - (Offset - WindowStart)) {
-    memcpy(Buffer, Window.data() + (Offset - WindowStart), static_cast<size_t>(Bytes));
+    memcpy(Buffer, Window.Data() + (Offset - WindowStart), static_cast<size_t>(Bytes));
     return true;
   }
   if (InOrder && Bytes <= MaxWindowedRead) {
     const bool Continues = WindowBytes != 0 && Offset >= WindowStart && Offset - WindowStart <= WindowBytes;
-    const size_t Size = Continues ? std::min(Window.size() * 2, LargestWindow) : SmallestWindow;
-    Window.resize(std::max<size_t>(Size, SmallestWindow));
+    const size_t Size = Continues ? std::min(Window.Size() * 2, LargestWindow) : SmallestWindow;
+    Window.Reserve(Size);
     WindowBytes = 0;
-    if (!SeekTo(File, Offset)) return false;
-    const size_t Got = std::fread(Window.data(), 1, Window.size(), File);
+    const size_t Got = ReadUpTo(Offset, std::max(Size, SmallestWindow), Window.Data());
     // Short only at the image's end: what lies beyond fails as a direct read would.
     if (Got < Bytes) return false;
     WindowStart = Offset;
     WindowBytes = Got;
-    memcpy(Buffer, Window.data(), static_cast<size_t>(Bytes));
+    memcpy(Buffer, Window.Data(), static_cast<size_t>(Bytes));
     return true;
   }
   return ReadAt(Offset, static_cast<size_t>(Bytes), Buffer);
+}
+
+uint8_t* TImageVolume::ReadSectorsInOrder(uint64_t First, uint32_t Count, uint32_t BytesPerSector, uint8_t* Scratch) {
+  if (Fd < 0) return nullptr;
+  uint64_t Offset = 0, Bytes = 0;
+  if (!ByteRange(First, Count, BytesPerSector, Offset, Bytes)) return nullptr;
+  if (Bytes == 0) return Scratch;
+  if (Bytes > MaxPieceInOrder) return ReadAt(Offset, static_cast<size_t>(Bytes), Scratch) ? Scratch : nullptr;
+  const size_t Size = static_cast<size_t>(Bytes);
+  bool Have = false;
+  {
+    // Once the reader is idle, Ahead is this thread's.
+    std::unique_lock<std::mutex> Held(Lock);
+    Changed.wait(Held, [this] { return !Asked; });
+    if (AheadValid && AheadStart == Offset && AheadWanted >= Size && AheadGot >= Size) {
+      std::swap(Given, Ahead);
+      Have = true;
+    }
+    AheadValid = false;
+  }
+  if (!Have) {
+    Given.Reserve(Size);
+    if (!ReadAt(Offset, Size, Given.Data())) return nullptr;
+  }
+  // The next piece of the same size, read while the caller works on this one.
+  if (Offset + Bytes <= UINT64_MAX - Bytes) {
+    if (!Reader.joinable()) {
+      Quit = false;
+      try {
+        Reader = std::thread(&TImageVolume::ReaderLoop, this);
+      } catch (const std::system_error&) {
+        return Given.Data();  // no thread: each piece is read when it is asked for
+      }
+    }
+    Ahead.Reserve(Size);
+    std::lock_guard<std::mutex> Held(Lock);
+    AheadStart = Offset + Bytes;
+    AheadWanted = Size;
+    AheadGot = 0;
+    AheadValid = true;
+    Asked = true;
+    Changed.notify_all();
+  }
+  return Given.Data();
+}
+
+void TImageVolume::ReaderLoop() {
+  std::unique_lock<std::mutex> Held(Lock);
+  for (;;) {
+    Changed.wait(Held, [this] { return Quit || Asked; });
+    if (Quit) return;
+    const uint64_t Start = AheadStart;
+    const size_t Wanted = AheadWanted;
+    Held.unlock();
+    // Ahead is the reader's alone while it is asked for.
+    const size_t Got = ReadUpTo(Start, Wanted, Ahead.Data());
+    Held.lock();
+    AheadGot = Got;
+    Asked = false;
+    Changed.notify_all();
+  }
+}
+
+void TImageVolume::StopReader() {
+  if (!Reader.joinable()) return;
+  {
+    std::lock_guard<std::mutex> Held(Lock);
+    Quit = true;
+  }
+  Changed.notify_all();
+  Reader.join();
+  Asked = false;
 }

@@ -19,7 +19,7 @@ void TFAT::FillDiskPage(TPropertyPage& Page) {
     Page.SetText(IDC_DISK_TYPE, EngineHost().Text(MediaTextId));
   }
   static const char* const Names[] = {"FAT12", "FAT16", "FAT32"};
-  Page.SetText(IDC_DISK_FILE_SYSTEM, Names[FatType <= Fat32 ? FatType : Fat12]);
+  Page.SetText(IDC_DISK_FILE_SYSTEM, Names[FatType <= Fat32 ? FatType : uint8_t{Fat12}]);
   Page.SetText(IDC_DISK_CAPACITY, FormatGrouped(static_cast<int64_t>(ClusterCount) * BytesPerSector * SectorsPerCluster));
   // FAT12 and FAT16 keep their root folder outside the clusters: its first sector is shown.
   const uint32_t Root = FatType == Fat32 ? Boot.U32(FatBoot::RootCluster)

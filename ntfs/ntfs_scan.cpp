@@ -200,12 +200,14 @@ void TNTFS::ReadMftRecords() {
         GroupSectors += std::min(BatchSectors, Left - GroupSectors);
         ++Batches;
       }
-      const bool Whole = ReadSectors(Sector, static_cast<uint32_t>(GroupSectors), Group.data());
+      uint8_t* Read = ReadSectorsInOrder(Sector, static_cast<uint32_t>(GroupSectors), Group.data());
+      const bool Whole = Read != nullptr;
+      if (!Whole) Read = Group.data();
       uint64_t Done = 0;
       for (uint32_t b = 0; b < Batches; ++b) {
         const uint64_t c = std::min(BatchSectors, Left - Done);
         const uint64_t k = c / SectorsPerRecord;
-        uint8_t* Batch = Group.data() + Done * static_cast<uint64_t>(BytesPerSector);
+        uint8_t* Batch = Read + Done * static_cast<uint64_t>(BytesPerSector);
         if (Whole || ReadSectors(Sector + Done, static_cast<uint32_t>(c), Batch)) {
           for (uint64_t j = 0; j < k; ++j) {
             EngineHost().SetProgressPercent(ScanPercent(i, MftRecordCount));

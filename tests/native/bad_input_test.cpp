@@ -109,7 +109,9 @@ void ScanEverything(const std::string& Kind) {
   std::set<uint32_t> Records;
   for (int32_t i = 0; i < Engine.Entries.Count(); ++i) {
     const TFileRec& e = *Engine.Entries.Get(i);
-    if (!e.IsFolder() && e.Location != NoLocation) EXPECT_TRUE(Records.insert(e.Location).second) << e.Name;
+    if (!e.IsFolder() && e.Location != NoLocation) {
+      EXPECT_TRUE(Records.insert(e.Location).second) << e.Name;
+    }
   }
   for (int32_t i = 0; i < Engine.Entries.Count(); ++i) {
     TFileRec& e = *Engine.Entries.Get(i);
@@ -159,7 +161,9 @@ TEST(BadInput, EveryImageOfTheTableIsHandledAsItSays) {
     EXPECT_EQ(Joined(Host.Messages), c.Messages);
     if (c.Files == "all") {
       // The undamaged image it was made from: fat16-..., ntfs-...
-      if (!FixturesFolder().empty()) EXPECT_EQ(Host.Files, FilesOf(c.Name.substr(0, c.Name.find('-')), c.Engine));
+      if (!FixturesFolder().empty()) {
+        EXPECT_EQ(Host.Files, FilesOf(c.Name.substr(0, c.Name.find('-')), c.Engine));
+      }
       EXPECT_GT(Host.Files, 0);
     } else {
       EXPECT_EQ(Host.Files > 0 ? "some" : "none", c.Files);

@@ -2,8 +2,10 @@
 // 4 GiB in a sparse file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -131,4 +133,45 @@ TEST(ImageVolume, ReadsInOrderGiveTheSameBytesAcrossTheReadAheadAndFailPastTheEn
     ASSERT_TRUE(Volume.ReadSectors(First - 1, 1, 512, Buffer.data()));
     EXPECT_TRUE(std::equal(Buffer.begin(), Buffer.begin() + 512, Bytes.begin() + static_cast<long>((First - 1) * 512)));
   }
+}
+
+TEST(ImageVolume, PiecesInOrderGiveTheImagesBytesWhileTheNextIsReadAhead) {
+  // 2 MiB and a half: pieces of 100 sectors in order, the last one short, then past the end.
+  TTempImage Image;
+  const size_t Size = 5 * 512 * 1024 + 512 * 30;
+  const std::vector<uint8_t> Bytes = Pattern(Size, 23);
+  Image.Write(0, Bytes);
+  TImageVolume Volume(Image.Path);
+  ASSERT_TRUE(Volume.Open());
+  std::vector<uint8_t> Scratch(100 * 512);
+  const uint64_t Sectors = Size / 512;
+  uint64_t First = 0;
+  while (First < Sectors) {
+    const uint32_t Count = static_cast<uint32_t>(std::min<uint64_t>(100, Sectors - First));
+    uint8_t* Got = Volume.ReadSectorsInOrder(First, Count, 512, Scratch.data());
+    ASSERT_NE(Got, nullptr) << First;
+    ASSERT_TRUE(std::equal(Got, Got + Count * 512, Bytes.begin() + static_cast<long>(First * 512))) << First;
+    // The piece is the caller's to change (record fixups are applied in place).
+    memset(Got, 0xAB, Count * 512);
+    // Reads of other kinds in between leave the pass alone.
+    std::vector<uint8_t> One(512);
+    ASSERT_TRUE(Volume.ReadSectors(3, 1, 512, One.data()));
+    ASSERT_TRUE(std::equal(One.begin(), One.end(), Bytes.begin() + 3 * 512));
+    First += Count;
+  }
+  EXPECT_EQ(Volume.ReadSectorsInOrder(First, 100, 512, Scratch.data()), nullptr) << "past the end";
+  EXPECT_EQ(Volume.ReadSectorsInOrder(Sectors - 10, 100, 512, Scratch.data()), nullptr) << "half past the end";
+  // Out of order again, and back in order: the bytes of the image, not of an earlier piece.
+  for (uint64_t Back : {uint64_t{0}, uint64_t{250}, uint64_t{350}, uint64_t{20}}) {
+    uint8_t* Got = Volume.ReadSectorsInOrder(Back, 100, 512, Scratch.data());
+    ASSERT_NE(Got, nullptr) << Back;
+    EXPECT_TRUE(std::equal(Got, Got + 100 * 512, Bytes.begin() + static_cast<long>(Back * 512))) << Back;
+  }
+  // Closing stops the reader; the volume opens and reads again.
+  Volume.Close();
+  EXPECT_EQ(Volume.ReadSectorsInOrder(0, 1, 512, Scratch.data()), nullptr) << "closed";
+  ASSERT_TRUE(Volume.Open());
+  uint8_t* Got = Volume.ReadSectorsInOrder(100, 100, 512, Scratch.data());
+  ASSERT_NE(Got, nullptr);
+  EXPECT_TRUE(std::equal(Got, Got + 100 * 512, Bytes.begin() + 100 * 512));
 }

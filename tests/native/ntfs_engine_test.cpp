@@ -536,7 +536,9 @@ TEST_F(NtfsEngineTest, EscapeStopsTheScanWithinTwentyRecordsAndLeavesATree) {
         ++Before;
         EXPECT_EQ(Found.count(d.Location), 1u) << d.Path;
       }
-    if (Pump == 6) EXPECT_GE(Before, 3u);
+    if (Pump == 6) {
+      EXPECT_GE(Before, 3u);
+    }
   }
   // The next scan starts afresh and finds everything.
   Host.EscapeAtPump = -1;

@@ -397,7 +397,9 @@ TEST_F(PropertySheetTest, AMapOf5000ClustersScrollsByLinesAndPages) {
   TMapEngine Engine(2, 5000);
   ShowMap(Engine, [](const TSheet& s) {
     HWND Map = s.Map();
-    SCROLLINFO Info = {sizeof(Info), SIF_ALL};
+    SCROLLINFO Info = {};
+    Info.cbSize = sizeof(Info);
+    Info.fMask = SIF_ALL;
     ASSERT_TRUE(GetScrollInfo(Map, SB_VERT, &Info));
     RECT Client;
     GetClientRect(Map, &Client);

@@ -317,6 +317,7 @@ size_t TreeBelow(TSession& s, const std::string& Path, TFileRec* First, std::str
   // The tree stands while the command runs: the children of a folder are walked after it.
   const std::string Prefix = Path + "\\";
   for (TFileRec* e = First; e != nullptr; e = e->NextSibling) {
+    if (e->NextSibling != nullptr) __builtin_prefetch(e->NextSibling);
     PrintItem(*e, Prefix, e->Name, Out);
     ++Count;
     if (e->IsFolder()) {
