@@ -17,11 +17,19 @@ namespace {
 // a folder's clusters) takes little memory.
 constexpr size_t SmallestWindow = 64u << 10;
 constexpr size_t LargestWindow = 1u << 20;
-// Larger requests (an MFT batch) are read straight into the caller's buffer.
+// Larger requests are read straight into the caller's buffer.
 constexpr uint64_t MaxWindowedRead = 16384;
 // Pieces in order larger than this are read straight into the caller's buffer, without help.
 constexpr uint64_t MaxPieceInOrder = 4u << 20;
 constexpr size_t Alignment = 64;
+
+// Where Size bytes start in Buffer, which is grown to hold them: aligned to the cache line, as
+// the kernel's copy into an unaligned buffer is several times slower on some processors.
+uint8_t* AlignedRoom(std::vector<uint8_t>& Buffer, size_t Size) {
+  if (Buffer.size() < Size + Alignment) Buffer.resize(Size + Alignment);
+  const uintptr_t At = reinterpret_cast<uintptr_t>(Buffer.data());
+  return Buffer.data() + (Alignment - At % Alignment) % Alignment;
+}
 
 // The byte range of Count sectors of BytesPerSector bytes from sector First; false when it
 // does not fit 64 bits or this process's memory.
@@ -34,16 +42,6 @@ bool ByteRange(uint64_t First, uint32_t Count, uint32_t BytesPerSector, uint64_t
 }
 
 }  // namespace
-
-void TImageVolume::TBuffer::Reserve(size_t Size) {
-  if (Size <= Bytes) return;
-  Memory.reset();
-  // Left uninitialized: every byte handed out has been read first.
-  Memory.reset(new uint8_t[Size + Alignment]);
-  const uintptr_t At = reinterpret_cast<uintptr_t>(Memory.get());
-  Start = Memory.get() + (Alignment - At % Alignment) % Alignment;
-  Bytes = Size;
-}
 
 TImageVolume::~TImageVolume() { Close(); }
 
@@ -60,6 +58,7 @@ void TImageVolume::Close() {
   WindowBytes = 0;
   LastEnd = UINT64_MAX;
   AheadValid = false;
+  std::vector<uint8_t>().swap(Ahead);
 }
 
 size_t TImageVolume::ReadUpTo(uint64_t Offset, size_t Bytes, void* Buffer) const {
@@ -89,31 +88,31 @@ bool TImageVolume::ReadSectors(uint64_t First, uint32_t Count, uint32_t BytesPer
   LastEnd = Offset + Bytes;
   if (WindowBytes != 0 && Offset >= WindowStart && Offset - WindowStart <= WindowBytes &&
       Bytes <= WindowBytes - (Offset - WindowStart)) {
-    memcpy(Buffer, Window.Data() + (Offset - WindowStart), static_cast<size_t>(Bytes));
+    memcpy(Buffer, WindowData + (Offset - WindowStart), static_cast<size_t>(Bytes));
     return true;
   }
   if (InOrder && Bytes <= MaxWindowedRead) {
     const bool Continues = WindowBytes != 0 && Offset >= WindowStart && Offset - WindowStart <= WindowBytes;
-    const size_t Size = Continues ? std::min(Window.Size() * 2, LargestWindow) : SmallestWindow;
-    Window.Reserve(Size);
+    WindowSize = Continues ? std::min(WindowSize * 2, LargestWindow) : SmallestWindow;
+    WindowData = AlignedRoom(Window, WindowSize);
     WindowBytes = 0;
-    const size_t Got = ReadUpTo(Offset, std::max(Size, SmallestWindow), Window.Data());
+    const size_t Got = ReadUpTo(Offset, WindowSize, WindowData);
     // Short only at the image's end: what lies beyond fails as a direct read would.
     if (Got < Bytes) return false;
     WindowStart = Offset;
     WindowBytes = Got;
-    memcpy(Buffer, Window.Data(), static_cast<size_t>(Bytes));
+    memcpy(Buffer, WindowData, static_cast<size_t>(Bytes));
     return true;
   }
   return ReadAt(Offset, static_cast<size_t>(Bytes), Buffer);
 }
 
-uint8_t* TImageVolume::ReadSectorsInOrder(uint64_t First, uint32_t Count, uint32_t BytesPerSector, uint8_t* Scratch) {
+uint8_t* TImageVolume::ReadSectorsInOrder(uint64_t First, uint32_t Count, uint32_t BytesPerSector,
+                                          std::vector<uint8_t>& Scratch) {
   if (Fd < 0) return nullptr;
   uint64_t Offset = 0, Bytes = 0;
   if (!ByteRange(First, Count, BytesPerSector, Offset, Bytes)) return nullptr;
-  if (Bytes == 0) return Scratch;
-  if (Bytes > MaxPieceInOrder) return ReadAt(Offset, static_cast<size_t>(Bytes), Scratch) ? Scratch : nullptr;
+  if (Bytes > MaxPieceInOrder || Bytes == 0) return TVolume::ReadSectorsInOrder(First, Count, BytesPerSector, Scratch);
   const size_t Size = static_cast<size_t>(Bytes);
   bool Have = false;
   {
@@ -121,15 +120,13 @@ uint8_t* TImageVolume::ReadSectorsInOrder(uint64_t First, uint32_t Count, uint32
     std::unique_lock<std::mutex> Held(Lock);
     Changed.wait(Held, [this] { return !Asked; });
     if (AheadValid && AheadStart == Offset && AheadWanted >= Size && AheadGot >= Size) {
-      std::swap(Given, Ahead);
+      Scratch.swap(Ahead);
       Have = true;
     }
     AheadValid = false;
   }
-  if (!Have) {
-    Given.Reserve(Size);
-    if (!ReadAt(Offset, Size, Given.Data())) return nullptr;
-  }
+  uint8_t* Piece = AlignedRoom(Scratch, Size);
+  if (!Have && !ReadAt(Offset, Size, Piece)) return nullptr;
   // The next piece of the same size, read while the caller works on this one.
   if (Offset + Bytes <= UINT64_MAX - Bytes) {
     if (!Reader.joinable()) {
@@ -137,10 +134,10 @@ uint8_t* TImageVolume::ReadSectorsInOrder(uint64_t First, uint32_t Count, uint32
       try {
         Reader = std::thread(&TImageVolume::ReaderLoop, this);
       } catch (const std::system_error&) {
-        return Given.Data();  // no thread: each piece is read when it is asked for
+        return Piece;  // no thread: each piece is read when it is asked for
       }
     }
-    Ahead.Reserve(Size);
+    AlignedRoom(Ahead, Size);
     std::lock_guard<std::mutex> Held(Lock);
     AheadStart = Offset + Bytes;
     AheadWanted = Size;
@@ -149,7 +146,7 @@ uint8_t* TImageVolume::ReadSectorsInOrder(uint64_t First, uint32_t Count, uint32
     Asked = true;
     Changed.notify_all();
   }
-  return Given.Data();
+  return Piece;
 }
 
 void TImageVolume::ReaderLoop() {
@@ -161,7 +158,7 @@ void TImageVolume::ReaderLoop() {
     const size_t Wanted = AheadWanted;
     Held.unlock();
     // Ahead is the reader's alone while it is asked for.
-    const size_t Got = ReadUpTo(Start, Wanted, Ahead.Data());
+    const size_t Got = ReadUpTo(Start, Wanted, AlignedRoom(Ahead, Wanted));
     Held.lock();
     AheadGot = Got;
     Asked = false;

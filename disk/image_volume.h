@@ -4,10 +4,10 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../engine/volume.h"
 
@@ -26,26 +26,12 @@ class TImageVolume : public TVolume {
   bool ReadSectors(uint64_t First, uint32_t Count, uint32_t BytesPerSector, void* Buffer) override;
   // While the caller works on one piece, the reader thread reads the piece of the same size
   // that follows it.
-  uint8_t* ReadSectorsInOrder(uint64_t First, uint32_t Count, uint32_t BytesPerSector, uint8_t* Scratch) override;
+  uint8_t* ReadSectorsInOrder(uint64_t First, uint32_t Count, uint32_t BytesPerSector,
+                              std::vector<uint8_t>& Scratch) override;
 
   const std::string& FileName() const { return Path; }
 
  private:
-  // Memory for reads, aligned to the cache line: the kernel's copy into an unaligned buffer is
-  // several times slower on some processors.
-  class TBuffer {
-   public:
-    uint8_t* Data() const { return Start; }
-    size_t Size() const { return Bytes; }
-    // Room for at least Size bytes; what it held is lost when it grows.
-    void Reserve(size_t Size);
-
-   private:
-    std::unique_ptr<uint8_t[]> Memory;
-    uint8_t* Start = nullptr;
-    size_t Bytes = 0;
-  };
-
   // Reads Bytes at Offset, all of them or fail.
   bool ReadAt(uint64_t Offset, size_t Bytes, void* Buffer) const;
   // Up to Bytes at Offset: fewer only at the image's end or when the read fails.
@@ -58,22 +44,24 @@ class TImageVolume : public TVolume {
   // The engines read in order (a table's sectors, a file's next cluster): a small read that
   // starts where the last one ended fetches a whole window of the image, and those after it
   // are copied out. The window grows from 64 KiB to 1 MiB while the reads go on in order.
-  TBuffer Window;
+  std::vector<uint8_t> Window;
+  uint8_t* WindowData = nullptr;  // inside Window, aligned to the cache line
+  size_t WindowSize = 0;
   uint64_t WindowStart = 0;
   size_t WindowBytes = 0;  // what the window holds; fewer than its size at the image's end
   uint64_t LastEnd = UINT64_MAX;
 
-  // The pieces of ReadSectorsInOrder: the one given out last, and the one the reader thread
-  // reads next. The reader's fields are shared with it under Lock.
-  TBuffer Given;
-  TBuffer Ahead;
+  // The piece of ReadSectorsInOrder that follows the one given out last, which the reader
+  // thread reads into Ahead; a piece is given out in the caller's scratch, swapped with Ahead.
+  // The reader's fields are shared with it under Lock.
+  std::vector<uint8_t> Ahead;
   std::thread Reader;
   std::mutex Lock;
   std::condition_variable Changed;
   bool Quit = false;
-  bool Asked = false;        // the reader has a piece to read or is reading it
-  uint64_t AheadStart = 0;   // where the piece in Ahead starts
-  size_t AheadWanted = 0;    // its size
-  size_t AheadGot = 0;       // what the reader got of it
-  bool AheadValid = false;   // Ahead holds, or will hold, the piece at AheadStart
+  bool Asked = false;       // the reader has a piece to read or is reading it
+  uint64_t AheadStart = 0;  // where the piece in Ahead starts
+  size_t AheadWanted = 0;   // its size
+  size_t AheadGot = 0;      // what the reader got of it
+  bool AheadValid = false;  // Ahead holds, or will hold, the piece at AheadStart
 };

@@ -37,7 +37,7 @@ bool TFileSystem::ReadSectors(uint64_t First, uint32_t Count, void* Buffer) {
   return Volume->ReadSectors(First, Count, static_cast<uint32_t>(BytesPerSector), Buffer);
 }
 
-uint8_t* TFileSystem::ReadSectorsInOrder(uint64_t First, uint32_t Count, uint8_t* Scratch) {
+uint8_t* TFileSystem::ReadSectorsInOrder(uint64_t First, uint32_t Count, std::vector<uint8_t>& Scratch) {
   if (Volume == nullptr || BytesPerSector <= 0) return nullptr;
   return Volume->ReadSectorsInOrder(First, Count, static_cast<uint32_t>(BytesPerSector), Scratch);
 }

@@ -25,7 +25,7 @@ constexpr int TextDriveMap = 507;
 constexpr uint32_t RootRecord = 5;
 constexpr uint32_t FirstUserRecord = 17;
 constexpr uint32_t BatchRecords = 50;
-constexpr uint32_t BatchesPerRead = 20;
+constexpr uint32_t BatchesPerRead = 10;
 constexpr uint8_t DamageErasedFolder = 201;
 constexpr uint8_t DamageFolder = 202;
 constexpr uint8_t DamageOwnFolder = 204;
@@ -188,7 +188,8 @@ void TNTFS::ReadMftRecords() {
   // request fails are its batches read one by one, so that an unreadable batch skips its own
   // records alone.
   const uint64_t BatchSectors = static_cast<uint64_t>(BatchRecords) * SectorsPerRecord;
-  std::vector<uint8_t> Group(static_cast<size_t>(BatchesPerRead) * BatchRecords * BytesPerRecord);
+  // Filled only when the volume gives the bytes in no buffer of its own, or a request fails.
+  std::vector<uint8_t> Group;
   uint64_t i = 0;
   for (const TMftRun& Run : MftRuns) {
     uint64_t Left = Run.Records * SectorsPerRecord;
@@ -200,9 +201,12 @@ void TNTFS::ReadMftRecords() {
         GroupSectors += std::min(BatchSectors, Left - GroupSectors);
         ++Batches;
       }
-      uint8_t* Read = ReadSectorsInOrder(Sector, static_cast<uint32_t>(GroupSectors), Group.data());
+      uint8_t* Read = ReadSectorsInOrder(Sector, static_cast<uint32_t>(GroupSectors), Group);
       const bool Whole = Read != nullptr;
-      if (!Whole) Read = Group.data();
+      if (!Whole) {
+        Group.resize(static_cast<size_t>(GroupSectors * BytesPerSector));
+        Read = Group.data();
+      }
       uint64_t Done = 0;
       for (uint32_t b = 0; b < Batches; ++b) {
         const uint64_t c = std::min(BatchSectors, Left - Done);

@@ -148,7 +148,7 @@ TEST(ImageVolume, PiecesInOrderGiveTheImagesBytesWhileTheNextIsReadAhead) {
   uint64_t First = 0;
   while (First < Sectors) {
     const uint32_t Count = static_cast<uint32_t>(std::min<uint64_t>(100, Sectors - First));
-    uint8_t* Got = Volume.ReadSectorsInOrder(First, Count, 512, Scratch.data());
+    uint8_t* Got = Volume.ReadSectorsInOrder(First, Count, 512, Scratch);
     ASSERT_NE(Got, nullptr) << First;
     ASSERT_TRUE(std::equal(Got, Got + Count * 512, Bytes.begin() + static_cast<long>(First * 512))) << First;
     // The piece is the caller's to change (record fixups are applied in place).
@@ -159,19 +159,19 @@ TEST(ImageVolume, PiecesInOrderGiveTheImagesBytesWhileTheNextIsReadAhead) {
     ASSERT_TRUE(std::equal(One.begin(), One.end(), Bytes.begin() + 3 * 512));
     First += Count;
   }
-  EXPECT_EQ(Volume.ReadSectorsInOrder(First, 100, 512, Scratch.data()), nullptr) << "past the end";
-  EXPECT_EQ(Volume.ReadSectorsInOrder(Sectors - 10, 100, 512, Scratch.data()), nullptr) << "half past the end";
+  EXPECT_EQ(Volume.ReadSectorsInOrder(First, 100, 512, Scratch), nullptr) << "past the end";
+  EXPECT_EQ(Volume.ReadSectorsInOrder(Sectors - 10, 100, 512, Scratch), nullptr) << "half past the end";
   // Out of order again, and back in order: the bytes of the image, not of an earlier piece.
   for (uint64_t Back : {uint64_t{0}, uint64_t{250}, uint64_t{350}, uint64_t{20}}) {
-    uint8_t* Got = Volume.ReadSectorsInOrder(Back, 100, 512, Scratch.data());
+    uint8_t* Got = Volume.ReadSectorsInOrder(Back, 100, 512, Scratch);
     ASSERT_NE(Got, nullptr) << Back;
     EXPECT_TRUE(std::equal(Got, Got + 100 * 512, Bytes.begin() + static_cast<long>(Back * 512))) << Back;
   }
   // Closing stops the reader; the volume opens and reads again.
   Volume.Close();
-  EXPECT_EQ(Volume.ReadSectorsInOrder(0, 1, 512, Scratch.data()), nullptr) << "closed";
+  EXPECT_EQ(Volume.ReadSectorsInOrder(0, 1, 512, Scratch), nullptr) << "closed";
   ASSERT_TRUE(Volume.Open());
-  uint8_t* Got = Volume.ReadSectorsInOrder(100, 100, 512, Scratch.data());
+  uint8_t* Got = Volume.ReadSectorsInOrder(100, 100, 512, Scratch);
   ASSERT_NE(Got, nullptr);
   EXPECT_TRUE(std::equal(Got, Got + 100 * 512, Bytes.begin() + 100 * 512));
 }
