@@ -15,6 +15,15 @@ enum : uint8_t {
 };
 
 constexpr uint32_t NoLocation = 0xFFFFFFFFu;
+
+// How an entry's size reads as text, as the engine took it from the disk. The text is made when
+// it is shown, not kept with each of a scan's entries.
+enum class TSizeForm : uint8_t {
+  None,      // no size was read: empty
+  Zero,      // "0": an NTFS file whose data is described in other records
+  Unsigned,  // Size in decimal
+  Signed,    // Size as a signed 32-bit number (NTFS)
+};
 constexpr uint8_t DamageUnknown = 255;
 
 struct TFileRec {
@@ -30,11 +39,26 @@ struct TFileRec {
   uint16_t AccessDate = 0, AccessTime = 0;
   uint16_t WriteDate = 0, WriteTime = 0;
   uint16_t CreateDate = 0, CreateTime = 0;
-  std::string SizeText;         // the size as the engine read it, in decimal
   uint8_t CreateTimeFine = 0;   // FAT: 10-ms units of the creation time
   uint8_t Erased = 0;
   uint8_t Attributes = 0;
   uint8_t Damage = 0;  // 0..100 percent of clusters now in use; DamageUnknown; NTFS marks above 200
+  TSizeForm SizeForm = TSizeForm::None;
+
+  // The size as the engine read it, in decimal: what the listing and the property page show.
+  std::string SizeText() const {
+    switch (SizeForm) {
+      case TSizeForm::None: return std::string();
+      case TSizeForm::Zero: return "0";
+      case TSizeForm::Unsigned: return std::to_string(Size);
+      case TSizeForm::Signed: return std::to_string(static_cast<int32_t>(Size));
+    }
+    return std::string();
+  }
+  // That text read as a decimal number and cut to 32 bits, as the host's listing takes it.
+  uint32_t SizeTextValue() const {
+    return SizeForm == TSizeForm::Unsigned || SizeForm == TSizeForm::Signed ? Size : 0;
+  }
 
   bool IsFolder() const { return (Attributes & AttrFolder) != 0; }
 };

@@ -65,7 +65,7 @@ void TFileSystem::FillEntryPage(TPropertyPage& Page) {
   if (e.CreateDate != 0) Page.SetText(IDC_ENTRY_CREATED, DateAndTime(e.CreateDate, e.CreateTime));
   if (e.WriteDate != 0) Page.SetText(IDC_ENTRY_MODIFIED, DateAndTime(e.WriteDate, e.WriteTime));
   if (e.AccessDate != 0) Page.SetText(IDC_ENTRY_ACCESSED, DateText(e.AccessDate));
-  Page.SetText(IDC_ENTRY_SIZE, e.IsFolder() ? std::string() : BytesText(e.SizeText));
+  Page.SetText(IDC_ENTRY_SIZE, e.IsFolder() ? std::string() : BytesText(e.SizeText()));
 }
 
 void TFileSystem::FillClusterPage(TPropertyPage& Page) {

@@ -235,8 +235,8 @@ void TFAT::TDirectoryParser::FileShortEntry(const TByteReader& Entry) {
   Rec->UpperName = EngineHost().UpperCase(LongName);
   Rec->Name = std::move(LongName);
   LongName.clear();
-  Rec->SizeText = std::to_string(Size);
   Rec->Size = IsFolder ? 0 : Size;
+  Rec->SizeForm = TSizeForm::Unsigned;
   Rec->Location = Engine.FirstCluster(Entry);
   Rec->CreateTimeFine = Entry.U8(FatDirEntry::CreateTimeFine);
   Rec->CreateTime = Entry.U16(FatDirEntry::CreateTime);

@@ -41,7 +41,7 @@ void FillEntryItem(const TFileRec& Entry, WIN32_FIND_DATAA* FindData) {
   ZeroMemory(FindData, sizeof(*FindData));
   lstrcpynA(FindData->cFileName, Entry.Name.c_str(), MAX_PATH);
   FindData->dwFileAttributes = Entry.Attributes;
-  FindData->nFileSizeLow = Entry.IsFolder() ? 0 : static_cast<DWORD>(strtoul(Entry.SizeText.c_str(), nullptr, 10));
+  FindData->nFileSizeLow = Entry.IsFolder() ? 0 : static_cast<DWORD>(Entry.SizeTextValue());
   if (Entry.Erased != 1 && Entry.IsFolder())
     NoTime(FindData->ftLastWriteTime);
   else

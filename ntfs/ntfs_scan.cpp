@@ -426,7 +426,7 @@ bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRe
         break;
       }
       case NtfsType::AttributeList:
-        if (!Folder) Entry.SizeText = "0";
+        if (!Folder) Entry.SizeForm = TSizeForm::Zero;
         Own.Listed = true;
         break;
       case NtfsType::FileName: {
@@ -444,7 +444,7 @@ bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRe
         DataSeen = true;
         if (a.NonResident) {
           Entry.Size = static_cast<uint32_t>(a.DataSize);
-          Entry.SizeText = std::to_string(static_cast<int32_t>(Entry.Size));
+          Entry.SizeForm = TSizeForm::Signed;
           const TRunList Runs = DecodeRunList(a.RunList.Bytes(), a.RunList.Length(), VolumeClusters);
           CountUsedClusters(Runs, Own.Total, Own.Used);
           Own.EndVcn = Runs.Clusters();
@@ -452,7 +452,7 @@ bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRe
           Entry.Damage = DamageOf(Own.Total, Own.Used);
         } else {
           Entry.Size = static_cast<uint32_t>(a.Value.Length());
-          Entry.SizeText = std::to_string(Entry.Size);
+          Entry.SizeForm = TSizeForm::Unsigned;
           Entry.Damage = 0;
           Own.Whole = false;  // a resident value goes on in no extension record
         }
@@ -470,7 +470,7 @@ bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRe
   });
   if (Walked && Folder) Entry.Damage = Entry.Erased ? DamageErasedFolder : DamageFolder;
   if (Count != nullptr) *Count = Own;
-  if (Folder) Entry.SizeText.clear();
+  if (Folder) Entry.SizeForm = TSizeForm::None;
   return Walked;
 }
 

@@ -190,7 +190,7 @@ TEST_F(FatScanTest, TheSizeTextAndFieldsComeFromTheEntry) {
   Engine.ClusterCount = 200000;
   ASSERT_EQ(Parse(Short(e)).size(), 1u);
   const TFileRec& r = *Engine.Root.FirstChild;
-  EXPECT_EQ(r.SizeText, "123456");
+  EXPECT_EQ(r.SizeText(), "123456");
   EXPECT_EQ(r.Size, 123456u);
   EXPECT_EQ(r.Location, 0x12345u);
   EXPECT_EQ(r.CreateTimeFine, 57);

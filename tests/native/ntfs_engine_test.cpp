@@ -253,7 +253,7 @@ TEST_F(NtfsEngineTest, TreeHoldsEveryErasedItemAndRecoveryMatchesItsHash) {
       continue;
     }
     EXPECT_EQ(Found->Size, d.Size);
-    EXPECT_EQ(Found->SizeText, std::to_string(d.Size));
+    EXPECT_EQ(Found->SizeText(), std::to_string(d.Size));
     if (!d.Intact) continue;
     Layouts.insert(d.Layout);
     const std::string Target = "D:\\OUT\\" + Found->Name;

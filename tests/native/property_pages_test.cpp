@@ -311,7 +311,8 @@ TEST(NtfsEntryPage, ThePlainAndTheRescanEntries) {
   TFileRec Plain;
   Plain.Name = "a.txt";
   Plain.Parent = &Root;
-  Plain.SizeText = "5";
+  Plain.Size = 5;
+  Plain.SizeForm = TSizeForm::Unsigned;
   Plain.Attributes = AttrEngineMark;
   CurrentEntry = &Plain;
   TRecordingPage Page;
@@ -360,7 +361,8 @@ TEST(EntryPage, DatesSizeStatusAttributesAndLocationOfHandMadeEntries) {
     e.WriteDate = c.WriteDate;
     e.AccessDate = c.AccessDate;
     e.CreateTime = e.WriteTime = (13 << 11) | (45 << 5) | 15;
-    e.SizeText = "1234";
+    e.Size = 1234;
+    e.SizeForm = TSizeForm::Unsigned;
     CurrentEntry = &e;
     TRecordingPage Page;
     Engine.FillEntryPage(Page);

@@ -130,7 +130,7 @@ TEST_F(ListingTest, FindEntryReturnsACopyOfTheNamedItem) {
 TEST(FindData, EntriesBecomeTheHostsRecord) {
   TFileRec Entry;
   Entry.Name = "Report.doc";
-  Entry.SizeText = "1234";
+  Entry.SizeForm = TSizeForm::Unsigned;
   Entry.Size = 1234;
   Entry.Attributes = 0x20 | 0x80;
   Entry.Erased = 1;

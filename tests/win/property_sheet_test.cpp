@@ -336,7 +336,7 @@ TEST_F(PropertySheetTest, AnErasedFatFileShowsItsPartlyUsedClusters) {
     EXPECT_EQ(s.Text(IDC_ENTRY_NAME), "Fragmented file.bin");
     EXPECT_EQ(s.Text(IDC_ENTRY_LOCATION), "Located in:   Q:\\Frag\\");
     EXPECT_EQ(s.Text(IDC_ENTRY_STATUS), "Erased");
-    EXPECT_EQ(s.Text(IDC_ENTRY_SIZE), Entry->SizeText + " bytes");
+    EXPECT_EQ(s.Text(IDC_ENTRY_SIZE), Entry->SizeText() + " bytes");
     EXPECT_FALSE(s.Text(IDC_ENTRY_MODIFIED).empty());
     EXPECT_FALSE(s.Text(IDC_ENTRY_TYPE).empty()) << "the shell's type name";
     EXPECT_GT(TSheet::Count(GetDlgItem(s.Page(), IDC_ENTRY_STATUS), Red), 0) << "the status is red";

@@ -166,24 +166,6 @@ char* PutTwo(char* At, uint32_t Value) {
   return At + 2;
 }
 
-// The size as the test host reads it from the entry's size text: strtoul, cut to 32 bits.
-uint32_t SizeOf(const std::string& Text) {
-  // Plain decimal text of up to nine digits, as the engines write it, is read here directly.
-  if (!Text.empty() && Text.size() <= 9) {
-    uint32_t Value = 0;
-    bool Digits = true;
-    for (char c : Text) {
-      if (c < '0' || c > '9') {
-        Digits = false;
-        break;
-      }
-      Value = Value * 10 + static_cast<uint32_t>(c - '0');
-    }
-    if (Digits) return Value;
-  }
-  return static_cast<uint32_t>(strtoul(Text.c_str(), nullptr, 10));
-}
-
 // What the file manager shows of an entry's last-write time: none for an existing folder, else
 // the stored DOS date and time, or the zero file time (1601-01-01) when they form no valid time.
 char* PutWriteTime(const TFileRec& e, char* Out) {
@@ -221,7 +203,7 @@ std::string HostName(const TFileRec& e) { return e.Name.substr(0, 259); }
 
 // One item as the test host prints the find data: "%08lX %llu " attributes and size, time, name.
 void PrintItem(const TFileRec& e, const std::string& Prefix, const std::string& Shown, std::string& Out) {
-  const uint32_t Size = e.IsFolder() ? 0 : SizeOf(e.SizeText);
+  const uint32_t Size = e.IsFolder() ? 0 : e.SizeTextValue();
   static const char Hex[] = "0123456789ABCDEF";
   // Attributes, size and time: 8 + 1 + 10 + 1 + 19 + 1 characters at most.
   char Head[48] = "000000";
