@@ -9,10 +9,8 @@ endif()
 add_compile_options(-Wall -Wextra ${QUENRITH_SANITIZE})
 add_link_options(${QUENRITH_SANITIZE})
 
-# The image reader is the native tools' own: a POSIX file and a reader thread.
-find_package(Threads REQUIRED)
+# The image reader is the native tools' own (POSIX files).
 add_library(quenrith_portable STATIC ${QUENRITH_PORTABLE_SOURCES} ${CMAKE_SOURCE_DIR}/disk/image_volume.cpp)
-target_link_libraries(quenrith_portable PUBLIC Threads::Threads)
 target_include_directories(quenrith_portable PUBLIC ${CMAKE_SOURCE_DIR})
 
 find_package(GTest REQUIRED)

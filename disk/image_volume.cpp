@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <system_error>
-#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "../engine/aligned_room.h"
 
 namespace {
 
@@ -19,18 +19,6 @@ constexpr size_t SmallestWindow = 64u << 10;
 constexpr size_t LargestWindow = 1u << 20;
 // Larger requests are read straight into the caller's buffer.
 constexpr uint64_t MaxWindowedRead = 16384;
-// Pieces in order larger than this are read straight into the caller's buffer, without help.
-constexpr uint64_t MaxPieceInOrder = 4u << 20;
-constexpr size_t Alignment = 64;
-
-// Where Size bytes start in Buffer, which is grown to hold them: aligned to the cache line, as
-// the kernel's copy into an unaligned buffer is several times slower on some processors.
-uint8_t* AlignedRoom(std::vector<uint8_t>& Buffer, size_t Size) {
-  if (Buffer.size() < Size + Alignment) Buffer.resize(Size + Alignment);
-  const uintptr_t At = reinterpret_cast<uintptr_t>(Buffer.data());
-  return Buffer.data() + (Alignment - At % Alignment) % Alignment;
-}
-
 // The byte range of Count sectors of BytesPerSector bytes from sector First; false when it
 // does not fit 64 bits or this process's memory.
 bool ByteRange(uint64_t First, uint32_t Count, uint32_t BytesPerSector, uint64_t& Offset, uint64_t& Bytes) {
@@ -52,13 +40,10 @@ bool TImageVolume::Open() {
 }
 
 void TImageVolume::Close() {
-  StopReader();
   if (Fd >= 0) close(Fd);
   Fd = -1;
   WindowBytes = 0;
   LastEnd = UINT64_MAX;
-  AheadValid = false;
-  std::vector<uint8_t>().swap(Ahead);
 }
 
 size_t TImageVolume::ReadUpTo(uint64_t Offset, size_t Bytes, void* Buffer) const {
@@ -105,74 +90,4 @@ bool TImageVolume::ReadSectors(uint64_t First, uint32_t Count, uint32_t BytesPer
     return true;
   }
   return ReadAt(Offset, static_cast<size_t>(Bytes), Buffer);
-}
-
-uint8_t* TImageVolume::ReadSectorsInOrder(uint64_t First, uint32_t Count, uint32_t BytesPerSector,
-                                          std::vector<uint8_t>& Scratch) {
-  if (Fd < 0) return nullptr;
-  uint64_t Offset = 0, Bytes = 0;
-  if (!ByteRange(First, Count, BytesPerSector, Offset, Bytes)) return nullptr;
-  if (Bytes > MaxPieceInOrder || Bytes == 0) return TVolume::ReadSectorsInOrder(First, Count, BytesPerSector, Scratch);
-  const size_t Size = static_cast<size_t>(Bytes);
-  bool Have = false;
-  {
-    // Once the reader is idle, Ahead is this thread's.
-    std::unique_lock<std::mutex> Held(Lock);
-    Changed.wait(Held, [this] { return !Asked; });
-    if (AheadValid && AheadStart == Offset && AheadWanted >= Size && AheadGot >= Size) {
-      Scratch.swap(Ahead);
-      Have = true;
-    }
-    AheadValid = false;
-  }
-  uint8_t* Piece = AlignedRoom(Scratch, Size);
-  if (!Have && !ReadAt(Offset, Size, Piece)) return nullptr;
-  // The next piece of the same size, read while the caller works on this one.
-  if (Offset + Bytes <= UINT64_MAX - Bytes) {
-    if (!Reader.joinable()) {
-      Quit = false;
-      try {
-        Reader = std::thread(&TImageVolume::ReaderLoop, this);
-      } catch (const std::system_error&) {
-        return Piece;  // no thread: each piece is read when it is asked for
-      }
-    }
-    AlignedRoom(Ahead, Size);
-    std::lock_guard<std::mutex> Held(Lock);
-    AheadStart = Offset + Bytes;
-    AheadWanted = Size;
-    AheadGot = 0;
-    AheadValid = true;
-    Asked = true;
-    Changed.notify_all();
-  }
-  return Piece;
-}
-
-void TImageVolume::ReaderLoop() {
-  std::unique_lock<std::mutex> Held(Lock);
-  for (;;) {
-    Changed.wait(Held, [this] { return Quit || Asked; });
-    if (Quit) return;
-    const uint64_t Start = AheadStart;
-    const size_t Wanted = AheadWanted;
-    Held.unlock();
-    // Ahead is the reader's alone while it is asked for.
-    const size_t Got = ReadUpTo(Start, Wanted, AlignedRoom(Ahead, Wanted));
-    Held.lock();
-    AheadGot = Got;
-    Asked = false;
-    Changed.notify_all();
-  }
-}
-
-void TImageVolume::StopReader() {
-  if (!Reader.joinable()) return;
-  {
-    std::lock_guard<std::mutex> Held(Lock);
-    Quit = true;
-  }
-  Changed.notify_all();
-  Reader.join();
-  Asked = false;
 }

@@ -1,12 +1,9 @@
 // A volume read from an image file or a block device by path: the native build's reader, over
-// a POSIX file and, for long passes in order, one reader thread. Read-only.
+// a POSIX file. Read-only.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../engine/volume.h"
@@ -24,10 +21,6 @@ class TImageVolume : public TVolume {
   bool IsOpen() const override { return Fd >= 0; }
   // Sectors that reach past the end of the image fail the read.
   bool ReadSectors(uint64_t First, uint32_t Count, uint32_t BytesPerSector, void* Buffer) override;
-  // While the caller works on one piece, the reader thread reads the piece of the same size
-  // that follows it.
-  uint8_t* ReadSectorsInOrder(uint64_t First, uint32_t Count, uint32_t BytesPerSector,
-                              std::vector<uint8_t>& Scratch) override;
 
   const std::string& FileName() const { return Path; }
 
@@ -36,8 +29,6 @@ class TImageVolume : public TVolume {
   bool ReadAt(uint64_t Offset, size_t Bytes, void* Buffer) const;
   // Up to Bytes at Offset: fewer only at the image's end or when the read fails.
   size_t ReadUpTo(uint64_t Offset, size_t Bytes, void* Buffer) const;
-  void StopReader();
-  void ReaderLoop();
 
   std::string Path;
   int Fd = -1;
@@ -50,18 +41,4 @@ class TImageVolume : public TVolume {
   uint64_t WindowStart = 0;
   size_t WindowBytes = 0;  // what the window holds; fewer than its size at the image's end
   uint64_t LastEnd = UINT64_MAX;
-
-  // The piece of ReadSectorsInOrder that follows the one given out last, which the reader
-  // thread reads into Ahead; a piece is given out in the caller's scratch, swapped with Ahead.
-  // The reader's fields are shared with it under Lock.
-  std::vector<uint8_t> Ahead;
-  std::thread Reader;
-  std::mutex Lock;
-  std::condition_variable Changed;
-  bool Quit = false;
-  bool Asked = false;       // the reader has a piece to read or is reading it
-  uint64_t AheadStart = 0;  // where the piece in Ahead starts
-  size_t AheadWanted = 0;   // its size
-  size_t AheadGot = 0;      // what the reader got of it
-  bool AheadValid = false;  // Ahead holds, or will hold, the piece at AheadStart
 };

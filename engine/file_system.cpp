@@ -37,11 +37,6 @@ bool TFileSystem::ReadSectors(uint64_t First, uint32_t Count, void* Buffer) {
   return Volume->ReadSectors(First, Count, static_cast<uint32_t>(BytesPerSector), Buffer);
 }
 
-uint8_t* TFileSystem::ReadSectorsInOrder(uint64_t First, uint32_t Count, std::vector<uint8_t>& Scratch) {
-  if (Volume == nullptr || BytesPerSector <= 0) return nullptr;
-  return Volume->ReadSectorsInOrder(First, Count, static_cast<uint32_t>(BytesPerSector), Scratch);
-}
-
 int32_t TFileSystem::ClustersForSize(int32_t Bytes) const {
   const int32_t c = static_cast<int32_t>(SectorsPerCluster) * BytesPerSector;
   if (c <= 0) return 0;

@@ -122,8 +122,6 @@ class TFileSystem {
 
   void CloseVolume();
   bool ReadSectors(uint64_t First, uint32_t Count, void* Buffer);
-  // TVolume::ReadSectorsInOrder in the volume's sector size.
-  uint8_t* ReadSectorsInOrder(uint64_t First, uint32_t Count, std::vector<uint8_t>& Scratch);
   void SetCancelled(bool Value);
   // Moves Folder to its child folder named UpperName; false (Folder unchanged) when none.
   bool FindSubfolder(TFileRec*& Folder, const std::string& UpperName) const;

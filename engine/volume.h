@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 class TVolume {
  public:
@@ -18,13 +17,6 @@ class TVolume {
   // Reads Count whole sectors of BytesPerSector bytes from sector First on into Buffer, which has
   // room for Count * BytesPerSector bytes. True only when every byte was read.
   virtual bool ReadSectors(uint64_t First, uint32_t Count, uint32_t BytesPerSector, void* Buffer) = 0;
-  // One piece of a long pass in order over the volume (a scan's pass over its record table):
-  // the sectors ReadSectors would give, either in Scratch (grown to Count * BytesPerSector
-  // bytes) or in a buffer of the reader's own, which the caller may change and which stays
-  // valid until the next ReadSectorsInOrder or Close. Where the bytes are; nullptr when they
-  // cannot all be read. A reader may fetch the piece that follows while the caller works.
-  virtual uint8_t* ReadSectorsInOrder(uint64_t First, uint32_t Count, uint32_t BytesPerSector,
-                                      std::vector<uint8_t>& Scratch);
 };
 
 // The sectors of BytesPerSector bytes the open Volume really holds, at most Claimed: a damaged

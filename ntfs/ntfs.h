@@ -103,6 +103,8 @@ class TNTFS : public TFileSystem {
     bool Listed = false;  // the record has an $ATTRIBUTE_LIST: the runs may go on elsewhere
   };
   bool ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRecord, TDataCount* Count = nullptr);
+  // The run list of the record ParseScanRecord reads, kept for the next one.
+  TRunList ScanRuns;
   void BuildTree();
   void AddRescanEntries();
   // Stored clusters of the runs that the volume bitmap covers (Total) and of them those now in
@@ -130,6 +132,7 @@ class TNTFS : public TFileSystem {
   // Entries made by the scan, not yet linked; with the MFT record number of each one's parent.
   std::vector<std::unique_ptr<TFileRec>> Pending;
   std::vector<uint32_t> PendingParents;
+  std::vector<uint32_t> PendingFolders;  // the positions of the folders among them
  public:
   // Extension records seen by the scan, by the base record their reference names.
   std::unordered_map<uint32_t, std::vector<uint32_t>> Extensions;

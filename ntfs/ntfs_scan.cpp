@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "../disk/dos_time.h"
+#include "../engine/aligned_room.h"
 #include "../engine/engine_host.h"
 #include "../engine/scan_limits.h"
 #include "fixups.h"
@@ -25,7 +26,7 @@ constexpr int TextDriveMap = 507;
 constexpr uint32_t RootRecord = 5;
 constexpr uint32_t FirstUserRecord = 17;
 constexpr uint32_t BatchRecords = 50;
-constexpr uint32_t BatchesPerRead = 10;
+constexpr uint32_t BatchesPerRead = 2;
 constexpr uint8_t DamageErasedFolder = 201;
 constexpr uint8_t DamageFolder = 202;
 constexpr uint8_t DamageOwnFolder = 204;
@@ -173,6 +174,7 @@ bool TNTFS::ScanVolume() {
 void TNTFS::ScanMft() {
   Pending.clear();
   PendingParents.clear();
+  PendingFolders.clear();
   Extensions.clear();
   ExtensionNames.clear();
   ExtensionCounts.clear();
@@ -188,8 +190,8 @@ void TNTFS::ReadMftRecords() {
   // request fails are its batches read one by one, so that an unreadable batch skips its own
   // records alone.
   const uint64_t BatchSectors = static_cast<uint64_t>(BatchRecords) * SectorsPerRecord;
-  // Filled only when the volume gives the bytes in no buffer of its own, or a request fails.
-  std::vector<uint8_t> Group;
+  std::vector<uint8_t> Memory;
+  uint8_t* Group = AlignedRoom(Memory, static_cast<size_t>(BatchesPerRead) * BatchRecords * BytesPerRecord);
   uint64_t i = 0;
   for (const TMftRun& Run : MftRuns) {
     uint64_t Left = Run.Records * SectorsPerRecord;
@@ -201,17 +203,12 @@ void TNTFS::ReadMftRecords() {
         GroupSectors += std::min(BatchSectors, Left - GroupSectors);
         ++Batches;
       }
-      uint8_t* Read = ReadSectorsInOrder(Sector, static_cast<uint32_t>(GroupSectors), Group);
-      const bool Whole = Read != nullptr;
-      if (!Whole) {
-        Group.resize(static_cast<size_t>(GroupSectors * BytesPerSector));
-        Read = Group.data();
-      }
+      const bool Whole = ReadSectors(Sector, static_cast<uint32_t>(GroupSectors), Group);
       uint64_t Done = 0;
       for (uint32_t b = 0; b < Batches; ++b) {
         const uint64_t c = std::min(BatchSectors, Left - Done);
         const uint64_t k = c / SectorsPerRecord;
-        uint8_t* Batch = Read + Done * static_cast<uint64_t>(BytesPerSector);
+        uint8_t* Batch = Group + Done * static_cast<uint64_t>(BytesPerSector);
         if (Whole || ReadSectors(Sector + Done, static_cast<uint32_t>(c), Batch)) {
           for (uint64_t j = 0; j < k; ++j) {
             EngineHost().SetProgressPercent(ScanPercent(i, MftRecordCount));
@@ -265,8 +262,12 @@ void TNTFS::NameFromExtensions() {
   // Base records whose name lies in an extension record get it from there; the others, still
   // without a name, are not listed.
   size_t Kept = 0;
+  // The folders' positions move with them; PendingFolders is in the order of Pending.
+  size_t Folder = 0, KeptFolders = 0;
   for (size_t i = 0; i < Pending.size(); ++i) {
     TFileRec& E = *Pending[i];
+    const bool IsListedFolder = Folder < PendingFolders.size() && PendingFolders[Folder] == i;
+    if (IsListedFolder) ++Folder;
     if (E.Name.empty()) {
       auto Found = ExtensionNames.find(E.Location | static_cast<uint64_t>(E.Sequence) << NtfsReference::SequenceShift);
       if (Found == ExtensionNames.end()) continue;
@@ -279,6 +280,7 @@ void TNTFS::NameFromExtensions() {
         EngineHost().SetScanLine(FilesFoundLine(FileCount));
       }
     }
+    if (IsListedFolder) PendingFolders[KeptFolders++] = static_cast<uint32_t>(Kept);
     if (Kept != i) {
       Pending[Kept] = std::move(Pending[i]);
       PendingParents[Kept] = PendingParents[i];
@@ -287,6 +289,7 @@ void TNTFS::NameFromExtensions() {
   }
   Pending.resize(Kept);
   PendingParents.resize(Kept);
+  PendingFolders.resize(KeptFolders);
   ExtensionNames.clear();
 }
 
@@ -348,6 +351,7 @@ void TNTFS::AddScannedRecord(uint32_t Index, uint8_t* Record) {
   // Its runs, and its name, may go on in extension records, which the scan may meet later.
   if (Entry->Name.empty() && !Count.Listed) return;
   if (Count.Listed && !Entry->IsFolder()) ListedCounts.emplace_back(Entry.get(), Count);
+  if (Entry->IsFolder()) PendingFolders.push_back(static_cast<uint32_t>(Pending.size()));
   if (Entry->Name.empty()) {
     Pending.push_back(std::move(Entry));
     PendingParents.push_back(0);
@@ -445,7 +449,8 @@ bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRe
         if (a.NonResident) {
           Entry.Size = static_cast<uint32_t>(a.DataSize);
           Entry.SizeForm = TSizeForm::Signed;
-          const TRunList Runs = DecodeRunList(a.RunList.Bytes(), a.RunList.Length(), VolumeClusters);
+          TRunList& Runs = ScanRuns;
+          DecodeRunList(a.RunList.Bytes(), a.RunList.Length(), VolumeClusters, 0, Runs);
           CountUsedClusters(Runs, Own.Total, Own.Used);
           Own.EndVcn = Runs.Clusters();
           Own.Whole = Runs.Valid();
@@ -479,8 +484,7 @@ void TNTFS::BuildTree() {
   auto Key = [](uint32_t Location, uint16_t Sequence) { return (static_cast<uint64_t>(Location) << 16) | Sequence; };
   // Folders by record and sequence number, in the order they were scanned.
   std::unordered_map<uint64_t, std::vector<size_t>> Folders;
-  for (size_t i = 0; i < N; ++i)
-    if (Pending[i]->IsFolder()) Folders[Key(Pending[i]->Location, Pending[i]->Sequence)].push_back(i);
+  for (uint32_t i : PendingFolders) Folders[Key(Pending[i]->Location, Pending[i]->Sequence)].push_back(i);
   // Positions in Pending, 32 bits wide: a scan files fewer entries than there are record numbers.
   const uint32_t None = UINT32_MAX;
   std::vector<uint32_t> ParentOf(N, None);
@@ -576,6 +580,7 @@ void TNTFS::BuildTree() {
   for (auto& E : Pending) (void)E.release();
   std::vector<std::unique_ptr<TFileRec>>().swap(Pending);
   std::vector<uint32_t>().swap(PendingParents);
+  std::vector<uint32_t>().swap(PendingFolders);
   if (BrokenLinks->FirstChild != nullptr) {
     Entries.AddUniqueChild(BrokenLinks.release());
   }

@@ -22,12 +22,20 @@ int64_t ReadSigned(const TByteReader& r, size_t At, unsigned Width) {
 
 TRunList DecodeRunList(const uint8_t* Bytes, size_t Size, uint64_t VolumeClusters, uint64_t FirstVcn) {
   TRunList List;
+  DecodeRunList(Bytes, Size, VolumeClusters, FirstVcn, List);
+  return List;
+}
+
+void DecodeRunList(const uint8_t* Bytes, size_t Size, uint64_t VolumeClusters, uint64_t FirstVcn, TRunList& List) {
+  List.Runs.clear();
+  List.Error = TRunListError::None;
+  List.OutsideClusters = 0;
   const TByteReader r(Bytes, Bytes != nullptr ? Size : 0);
   int64_t Current = 0;
   uint64_t Vcn = FirstVcn;
   if (Vcn > Max63) {
     List.Error = TRunListError::Overflow;
-    return List;
+    return;
   }
   size_t p = 0;
   // Every run takes at least two bytes, so the walk ends within Size / 2 runs.
@@ -36,22 +44,22 @@ TRunList DecodeRunList(const uint8_t* Bytes, size_t Size, uint64_t VolumeCluster
     const unsigned L = Header & 0x0F, O = Header >> 4;
     if (L > 8 || O > 8) {
       List.Error = TRunListError::FieldTooWide;
-      return List;
+      return;
     }
     if (!r.Has(p + 1, L + O)) {
       List.Error = TRunListError::FieldPastEnd;
-      return List;
+      return;
     }
     TRun Run;
     Run.Vcn = Vcn;
     Run.Length = ReadUnsigned(r, p + 1, L);
     if (Run.Length == 0) {
       List.Error = TRunListError::ZeroLength;
-      return List;
+      return;
     }
     if (Run.Length > Max63 - Vcn) {
       List.Error = TRunListError::Overflow;
-      return List;
+      return;
     }
     const int64_t Offset = O == 0 ? 0 : ReadSigned(r, p + 1 + L, O);
     p += 1 + L + O;
@@ -61,11 +69,11 @@ TRunList DecodeRunList(const uint8_t* Bytes, size_t Size, uint64_t VolumeCluster
       int64_t Next;
       if (__builtin_add_overflow(Current, Offset, &Next)) {
         List.Error = TRunListError::Overflow;
-        return List;
+        return;
       }
       if (Next < 0) {
         List.Error = TRunListError::NegativeLcn;
-        return List;
+        return;
       }
       Current = Next;
       Run.Lcn = static_cast<uint64_t>(Current);
@@ -76,7 +84,6 @@ TRunList DecodeRunList(const uint8_t* Bytes, size_t Size, uint64_t VolumeCluster
     Vcn += Run.Length;
     List.Runs.push_back(Run);
   }
-  return List;
 }
 
 const TRun* FindRun(const TRunList& List, uint64_t Vcn) {

@@ -39,6 +39,8 @@ struct TRunList {
 // numbered from FirstVcn (the attribute's starting VCN). Runs are checked against a volume of
 // VolumeClusters clusters: what lies beyond is counted in Outside, not rejected.
 TRunList DecodeRunList(const uint8_t* Bytes, size_t Size, uint64_t VolumeClusters, uint64_t FirstVcn = 0);
+// The same into List, whose memory is used again: for the scan, which decodes a list per record.
+void DecodeRunList(const uint8_t* Bytes, size_t Size, uint64_t VolumeClusters, uint64_t FirstVcn, TRunList& List);
 
 // The run holding cluster Vcn of the stream, or nullptr when no run does.
 const TRun* FindRun(const TRunList& List, uint64_t Vcn);
