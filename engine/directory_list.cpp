@@ -40,24 +40,31 @@ TFileRec* TDirectoryList::FindName(const TFileRec* Folder, const std::string& Up
   }
 }
 
-void TDirectoryList::AddName(TFileRec* Rec, uint64_t h) {
-  if ((NameSlotsTaken + 1) * 4 > NameSlots.size() * 3) {
-    // At three quarters full: twice the slots, or as many again when most of them were removed.
-    std::vector<TNameSlot> Old;
-    Old.swap(NameSlots);
-    size_t Live = 0;
-    for (const TNameSlot& s : Old) Live += s.Rec != nullptr && s.Rec != Removed;
-    size_t Size = 1024;
-    while ((Live + 1) * 2 > Size) Size *= 2;
-    NameSlots.assign(Size, TNameSlot());
-    NameSlotsTaken = Live;
-    for (const TNameSlot& s : Old) {
-      if (s.Rec == nullptr || s.Rec == Removed) continue;
-      size_t i = s.Hash & (Size - 1);
-      while (NameSlots[i].Rec != nullptr) i = (i + 1) & (Size - 1);
-      NameSlots[i] = s;
-    }
+void TDirectoryList::Rehash(size_t More) {
+  std::vector<TNameSlot> Old;
+  Old.swap(NameSlots);
+  size_t Live = 0;
+  for (const TNameSlot& s : Old) Live += s.Rec != nullptr && s.Rec != Removed;
+  size_t Size = 1024;
+  while ((Live + More) * 2 > Size) Size *= 2;
+  NameSlots.assign(Size, TNameSlot());
+  NameSlotsTaken = Live;
+  for (const TNameSlot& s : Old) {
+    if (s.Rec == nullptr || s.Rec == Removed) continue;
+    size_t i = s.Hash & (Size - 1);
+    while (NameSlots[i].Rec != nullptr) i = (i + 1) & (Size - 1);
+    NameSlots[i] = s;
   }
+}
+
+void TDirectoryList::Reserve(size_t More) {
+  Items.reserve(Items.size() + More);
+  if ((NameSlotsTaken + More) * 4 > NameSlots.size() * 3) Rehash(More);
+}
+
+void TDirectoryList::AddName(TFileRec* Rec, uint64_t h) {
+  // At three quarters full: twice the slots, or as many again when most of them were removed.
+  if ((NameSlotsTaken + 1) * 4 > NameSlots.size() * 3) Rehash(1);
   const size_t Mask = NameSlots.size() - 1;
   size_t Free = SIZE_MAX;
   size_t i = h & Mask;
@@ -94,10 +101,18 @@ void TDirectoryList::Add(TFileRec* Rec) {
 }
 
 TDirectoryList::TFolderIndex& TDirectoryList::IndexOf(TFileRec* Folder) {
+  // Entries are mostly filed folder by folder.
+  if (Folder == LastFolder) return *LastIndex;
   auto Found = Folders.find(Folder);
-  if (Found != Folders.end()) return Found->second;
+  if (Found != Folders.end()) {
+    LastFolder = Folder;
+    LastIndex = &Found->second;
+    return Found->second;
+  }
   // First use: take in whatever is already linked below the folder.
   TFolderIndex& Index = Folders[Folder];
+  LastFolder = Folder;
+  LastIndex = &Index;
   for (TFileRec* Child = Folder->FirstChild; Child != nullptr; Child = Child->NextSibling) {
     // The index holds the child's own Parent and name: a child linked by hand to another
     // record cannot be found through this folder.
@@ -156,6 +171,7 @@ void TDirectoryList::Clear() {
   Items.shrink_to_fit();
   Slots = 0;
   Folders.clear();
+  LastFolder = nullptr;
   NameSlots.clear();
   NameSlots.shrink_to_fit();
   NameSlotsTaken = 0;
@@ -171,6 +187,7 @@ void TDirectoryList::DisposeChildren(TFileRec* Folder, int32_t From) {
   if (First >= Items.size()) return;
   for (size_t i = First; i < Items.size(); ++i) RemoveName(Items[i], Items[i]->UpperName);
   Folders.erase(Folder);
+  LastFolder = nullptr;
   Folder->FirstChild = nullptr;
   for (size_t i = First; i < Items.size(); ++i) delete Items[i];
   Items.resize(First);

@@ -25,6 +25,8 @@ class TDirectoryList {
   TFileRec* Get(int32_t Index) const { return Items[static_cast<size_t>(Index)]; }
   int32_t Count() const { return static_cast<int32_t>(Items.size()); }
   int32_t Capacity() const { return Slots; }
+  // Room for More records and their names, so that filing them grows neither table.
+  void Reserve(size_t More);
   // Forgets the records without freeing them.
   void Clear();
   // Frees every record, then forgets them.
@@ -54,6 +56,8 @@ class TDirectoryList {
   TFolderIndex& IndexOf(TFileRec* Folder);
   const TFolderIndex* FindIndex(const TFileRec* Folder) const;
   void Grow();
+  // Makes the names index fit its names and More besides at half its size.
+  void Rehash(size_t More);
   void Rename(TFileRec* Rec, const std::string& NewName);
 
   // The names index of the indexed folders: open addressing with linear probing, one slot per
@@ -79,6 +83,9 @@ class TDirectoryList {
   std::vector<TFileRec*> Items;
   int32_t Slots = 0;  // grows in steps of 1024
   std::unordered_map<const TFileRec*, TFolderIndex> Folders;
+  // The folder IndexOf gave last, and its index (elements of Folders stay where they are).
+  const TFileRec* LastFolder = nullptr;
+  TFolderIndex* LastIndex = nullptr;
 };
 
 // "Name (n)" for a folder or a name without a dot, else "base (n).ext" at the last dot.

@@ -175,6 +175,7 @@ void TNTFS::ScanMft() {
   Pending.clear();
   PendingParents.clear();
   PendingFolders.clear();
+  PendingNameless = 0;
   Extensions.clear();
   ExtensionNames.clear();
   ExtensionCounts.clear();
@@ -261,6 +262,10 @@ void TNTFS::DamageFromExtensions() {
 void TNTFS::NameFromExtensions() {
   // Base records whose name lies in an extension record get it from there; the others, still
   // without a name, are not listed.
+  if (PendingNameless == 0) {
+    ExtensionNames.clear();
+    return;
+  }
   size_t Kept = 0;
   // The folders' positions move with them; PendingFolders is in the order of Pending.
   size_t Folder = 0, KeptFolders = 0;
@@ -355,6 +360,7 @@ void TNTFS::AddScannedRecord(uint32_t Index, uint8_t* Record) {
   if (Entry->Name.empty()) {
     Pending.push_back(std::move(Entry));
     PendingParents.push_back(0);
+    ++PendingNameless;
     return;
   }
   const bool IsFile = !Entry->IsFolder();
@@ -530,6 +536,7 @@ void TNTFS::BuildTree() {
   std::unordered_map<uint32_t, TFileRec*> Orphans;              // by missing parent record
   std::unordered_map<uint64_t, std::vector<TFileRec*>> OrphanKeys;  // by record and sequence
 
+  Entries.Reserve(N + 2);
   // Entries takes each entry over as it is linked; Pending lets go of them all at the end.
   auto Link = [&](TFileRec* Parent, TFileRec* Child) {
     Child->Parent = Parent;

@@ -22,3 +22,8 @@ target_link_libraries(quenrith PRIVATE quenrith_portable)
 if(NOT QUENRITH_SANITIZERS)
   set_target_properties(native_tests PROPERTIES EXCLUDE_FROM_ALL TRUE)
 endif()
+# Linked statically when built to be timed (the release preset): a scan of 100,000 records takes
+# tens of milliseconds, of which the dynamic loader's start took several.
+if(NOT QUENRITH_SANITIZERS)
+  target_link_options(quenrith PRIVATE -static)
+endif()
