@@ -109,6 +109,36 @@ TEST(DirectoryList, FilingManyEntriesIntoOneFolderStaysLinear) {
   List.ClearAndDispose();
 }
 
+TEST(DirectoryList, ReservedRoomAndFolderByFolderFilingFindEveryName) {
+  // Names filed before and after a reservation, alternating between two folders and back, with
+  // one folder's children taken back and filed again: each is found under its own folder only.
+  TDirectoryList List;
+  TFileRec Root;
+  Root.Attributes = AttrFolder;
+  TFileRec* A = File(List, Root, "A", true, true);
+  TFileRec* B = File(List, Root, "B", true, true);
+  for (int i = 0; i < 700; ++i) File(List, *A, "a" + std::to_string(i), true);
+  List.Reserve(5000);
+  const int32_t FirstOfB = List.Count();
+  for (int i = 0; i < 3000; ++i) File(List, *B, "b" + std::to_string(i), true);
+  List.DisposeChildren(B, FirstOfB);
+  EXPECT_EQ(B->FirstChild, nullptr);
+  EXPECT_EQ(List.FindChild(B, "B1"), nullptr);
+  for (int i = 0; i < 3000; ++i) {
+    File(List, *B, "b" + std::to_string(i), true);
+    File(List, *(i % 2 == 0 ? A : B), "c" + std::to_string(i), true);
+  }
+  for (int i = 0; i < 3000; ++i) {
+    const std::string c = "C" + std::to_string(i);
+    ASSERT_NE(List.FindChild(i % 2 == 0 ? A : B, c), nullptr) << c;
+    EXPECT_EQ(List.FindChild(i % 2 == 0 ? B : A, c), nullptr) << c;
+    ASSERT_NE(List.FindChild(B, "B" + std::to_string(i)), nullptr) << i;
+  }
+  EXPECT_NE(List.FindChild(A, "A699"), nullptr);
+  EXPECT_EQ(List.Count(), 2 + 700 + 6000);
+  List.ClearAndDispose();
+}
+
 TEST(WalkPath, FindsFoldersNotFilesAndNeedsTheTrailingBackslash) {
   TBareEngine e;
   TFileRec* FileDocs = Make(&e.Root, "DOCS", true);
