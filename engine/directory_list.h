@@ -43,6 +43,12 @@ class TDirectoryList {
   // the record's name, the folder is looked up and the name hashed once for both.
   void AddUniqueChild(TFileRec* Rec);
 
+  // Starts fetching the part of the names index that filing a record named UpperName under
+  // Folder will look at: for a caller that knows what it files next.
+  void Prefetch(const TFileRec* Folder, const std::string& UpperName) const {
+    if (!NameSlots.empty()) __builtin_prefetch(&NameSlots[NameHash(Folder, UpperName) & (NameSlots.size() - 1)]);
+  }
+
   // The child of Folder whose UpperName equals Name, the first so named; nullptr when none.
   TFileRec* FindChild(const TFileRec* Folder, const std::string& UpperName) const;
 

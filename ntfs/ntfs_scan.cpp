@@ -562,7 +562,17 @@ void TNTFS::BuildTree() {
     return O;
   };
 
+  // The names index is far larger than the processor's cache: the place of an entry filed a few
+  // steps later is fetched while this one is filed.
+  constexpr size_t Ahead = 8;
   for (size_t i = 0; i < N; ++i) {
+    if (i + Ahead < N) {
+      const size_t j = i + Ahead;
+      if (PendingParents[j] == RootRecord)
+        Entries.Prefetch(&Root, Pending[j]->UpperName);
+      else if (ParentOf[j] != None)
+        Entries.Prefetch(Pending[ParentOf[j]].get(), Pending[j]->UpperName);
+    }
     TFileRec* E = Pending[i].get();
     const uint32_t P = PendingParents[i];
     if (P == RootRecord) {
