@@ -51,7 +51,9 @@ TEST(MessageLayout, ButtonRowsForOneTwoAndThreeButtons) {
     const int x0 = (Out.Dialog.Width() - W) / 2;
     EXPECT_EQ(Out.ButtonLeft[0], x0) << c.Count;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Out.Visible[i], c.Visible[i]) << c.Count << " " << i;
-    if (c.Count == 2) EXPECT_EQ(Out.ButtonLeft[1], x0 + 81 + 4);
+    if (c.Count == 2) {
+      EXPECT_EQ(Out.ButtonLeft[1], x0 + 81 + 4);
+    }
     if (c.Count == 3) {
       // Left to right: 100, 300, 200.
       EXPECT_EQ(Out.ButtonLeft[2], x0 + 81 + 4);
