@@ -40,13 +40,13 @@ TFileRec* TDirectoryList::FindName(const TFileRec* Folder, const std::string& Up
   }
 }
 
-void TDirectoryList::Rehash(size_t More) {
+void TDirectoryList::Rehash(size_t More, size_t Load) {
   std::vector<TNameSlot> Old;
   Old.swap(NameSlots);
   size_t Live = 0;
   for (const TNameSlot& s : Old) Live += s.Rec != nullptr && s.Rec != Removed;
   size_t Size = 1024;
-  while ((Live + More) * 2 > Size) Size *= 2;
+  while ((Live + More) * 4 > Size * Load) Size *= 2;
   NameSlots.assign(Size, TNameSlot());
   NameSlotsTaken = Live;
   for (const TNameSlot& s : Old) {
@@ -59,12 +59,13 @@ void TDirectoryList::Rehash(size_t More) {
 
 void TDirectoryList::Reserve(size_t More) {
   Items.reserve(Items.size() + More);
-  if ((NameSlotsTaken + More) * 4 > NameSlots.size() * 3) Rehash(More);
+  // Full to three quarters at most once they are all filed, as growing one by one would leave it.
+  if ((NameSlotsTaken + More) * 4 > NameSlots.size() * 3) Rehash(More, 3);
 }
 
 void TDirectoryList::AddName(TFileRec* Rec, uint64_t h) {
   // At three quarters full: twice the slots, or as many again when most of them were removed.
-  if ((NameSlotsTaken + 1) * 4 > NameSlots.size() * 3) Rehash(1);
+  if ((NameSlotsTaken + 1) * 4 > NameSlots.size() * 3) Rehash(1, 2);
   const size_t Mask = NameSlots.size() - 1;
   size_t Free = SIZE_MAX;
   size_t i = h & Mask;

@@ -62,8 +62,8 @@ class TDirectoryList {
   TFolderIndex& IndexOf(TFileRec* Folder);
   const TFolderIndex* FindIndex(const TFileRec* Folder) const;
   void Grow();
-  // Makes the names index fit its names and More besides at half its size.
-  void Rehash(size_t More);
+  // Makes the names index fit its names and More besides, filled to Load quarters at most.
+  void Rehash(size_t More, size_t Load);
   void Rename(TFileRec* Rec, const std::string& NewName);
 
   // The names index of the indexed folders: open addressing with linear probing, one slot per
