@@ -19,6 +19,7 @@ constexpr size_t SmallestWindow = 64u << 10;
 constexpr size_t LargestWindow = 1u << 20;
 // Larger requests are read straight into the caller's buffer.
 constexpr uint64_t MaxWindowedRead = 16384;
+
 // The byte range of Count sectors of BytesPerSector bytes from sector First; false when it
 // does not fit 64 bits or this process's memory.
 bool ByteRange(uint64_t First, uint32_t Count, uint32_t BytesPerSector, uint64_t& Offset, uint64_t& Bytes) {

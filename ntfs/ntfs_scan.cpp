@@ -268,11 +268,11 @@ void TNTFS::NameFromExtensions() {
   }
   size_t Kept = 0;
   // The folders' positions move with them; PendingFolders is in the order of Pending.
-  size_t Folder = 0, KeptFolders = 0;
+  size_t NextFolder = 0, KeptFolders = 0;
   for (size_t i = 0; i < Pending.size(); ++i) {
     TFileRec& E = *Pending[i];
-    const bool IsListedFolder = Folder < PendingFolders.size() && PendingFolders[Folder] == i;
-    if (IsListedFolder) ++Folder;
+    const bool IsListedFolder = NextFolder < PendingFolders.size() && PendingFolders[NextFolder] == i;
+    if (IsListedFolder) ++NextFolder;
     if (E.Name.empty()) {
       auto Found = ExtensionNames.find(E.Location | static_cast<uint64_t>(E.Sequence) << NtfsReference::SequenceShift);
       if (Found == ExtensionNames.end()) continue;
