@@ -15,6 +15,7 @@ enum : uint8_t {
 };
 
 constexpr uint32_t NoLocation = 0xFFFFFFFFu;
+constexpr uint8_t DamageUnknown = 255;
 
 // How an entry's size reads as text, as the engine took it from the disk. The text is made when
 // it is shown, not kept with each of a scan's entries.
@@ -24,7 +25,6 @@ enum class TSizeForm : uint8_t {
   Unsigned,  // Size in decimal
   Signed,    // Size as a signed 32-bit number (NTFS)
 };
-constexpr uint8_t DamageUnknown = 255;
 
 struct TFileRec {
   uint16_t Sequence = 0;        // NTFS: sequence number of the entry's MFT record

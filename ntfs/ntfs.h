@@ -132,8 +132,7 @@ class TNTFS : public TFileSystem {
   // Entries made by the scan, not yet linked; with the MFT record number of each one's parent.
   std::vector<std::unique_ptr<TFileRec>> Pending;
   std::vector<uint32_t> PendingParents;
-  std::vector<uint32_t> PendingFolders;  // the positions of the folders among them
-  size_t PendingNameless = 0;            // those without a name of their own
+  size_t PendingNameless = 0;  // those without a name of their own
  public:
   // Extension records seen by the scan, by the base record their reference names.
   std::unordered_map<uint32_t, std::vector<uint32_t>> Extensions;

@@ -174,7 +174,6 @@ bool TNTFS::ScanVolume() {
 void TNTFS::ScanMft() {
   Pending.clear();
   PendingParents.clear();
-  PendingFolders.clear();
   PendingNameless = 0;
   Extensions.clear();
   ExtensionNames.clear();
@@ -267,12 +266,8 @@ void TNTFS::NameFromExtensions() {
     return;
   }
   size_t Kept = 0;
-  // The folders' positions move with them; PendingFolders is in the order of Pending.
-  size_t NextFolder = 0, KeptFolders = 0;
   for (size_t i = 0; i < Pending.size(); ++i) {
     TFileRec& E = *Pending[i];
-    const bool IsListedFolder = NextFolder < PendingFolders.size() && PendingFolders[NextFolder] == i;
-    if (IsListedFolder) ++NextFolder;
     if (E.Name.empty()) {
       auto Found = ExtensionNames.find(E.Location | static_cast<uint64_t>(E.Sequence) << NtfsReference::SequenceShift);
       if (Found == ExtensionNames.end()) continue;
@@ -285,7 +280,6 @@ void TNTFS::NameFromExtensions() {
         EngineHost().SetScanLine(FilesFoundLine(FileCount));
       }
     }
-    if (IsListedFolder) PendingFolders[KeptFolders++] = static_cast<uint32_t>(Kept);
     if (Kept != i) {
       Pending[Kept] = std::move(Pending[i]);
       PendingParents[Kept] = PendingParents[i];
@@ -294,7 +288,6 @@ void TNTFS::NameFromExtensions() {
   }
   Pending.resize(Kept);
   PendingParents.resize(Kept);
-  PendingFolders.resize(KeptFolders);
   ExtensionNames.clear();
 }
 
@@ -356,7 +349,6 @@ void TNTFS::AddScannedRecord(uint32_t Index, uint8_t* Record) {
   // Its runs, and its name, may go on in extension records, which the scan may meet later.
   if (Entry->Name.empty() && !Count.Listed) return;
   if (Count.Listed && !Entry->IsFolder()) ListedCounts.emplace_back(Entry.get(), Count);
-  if (Entry->IsFolder()) PendingFolders.push_back(static_cast<uint32_t>(Pending.size()));
   if (Entry->Name.empty()) {
     Pending.push_back(std::move(Entry));
     PendingParents.push_back(0);
@@ -455,11 +447,10 @@ bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRe
         if (a.NonResident) {
           Entry.Size = static_cast<uint32_t>(a.DataSize);
           Entry.SizeForm = TSizeForm::Signed;
-          TRunList& Runs = ScanRuns;
-          DecodeRunList(a.RunList.Bytes(), a.RunList.Length(), VolumeClusters, 0, Runs);
-          CountUsedClusters(Runs, Own.Total, Own.Used);
-          Own.EndVcn = Runs.Clusters();
-          Own.Whole = Runs.Valid();
+          DecodeRunList(a.RunList.Bytes(), a.RunList.Length(), VolumeClusters, 0, ScanRuns);
+          CountUsedClusters(ScanRuns, Own.Total, Own.Used);
+          Own.EndVcn = ScanRuns.Clusters();
+          Own.Whole = ScanRuns.Valid();
           Entry.Damage = DamageOf(Own.Total, Own.Used);
         } else {
           Entry.Size = static_cast<uint32_t>(a.Value.Length());
@@ -490,7 +481,8 @@ void TNTFS::BuildTree() {
   auto Key = [](uint32_t Location, uint16_t Sequence) { return (static_cast<uint64_t>(Location) << 16) | Sequence; };
   // Folders by record and sequence number, in the order they were scanned.
   std::unordered_map<uint64_t, std::vector<size_t>> Folders;
-  for (uint32_t i : PendingFolders) Folders[Key(Pending[i]->Location, Pending[i]->Sequence)].push_back(i);
+  for (size_t i = 0; i < N; ++i)
+    if (Pending[i]->IsFolder()) Folders[Key(Pending[i]->Location, Pending[i]->Sequence)].push_back(i);
   // Positions in Pending, 32 bits wide: a scan files fewer entries than there are record numbers.
   const uint32_t None = UINT32_MAX;
   std::vector<uint32_t> ParentOf(N, None);
@@ -597,7 +589,6 @@ void TNTFS::BuildTree() {
   for (auto& E : Pending) (void)E.release();
   std::vector<std::unique_ptr<TFileRec>>().swap(Pending);
   std::vector<uint32_t>().swap(PendingParents);
-  std::vector<uint32_t>().swap(PendingFolders);
   if (BrokenLinks->FirstChild != nullptr) {
     Entries.AddUniqueChild(BrokenLinks.release());
   }
