@@ -55,12 +55,7 @@ bool TNTVolume::ReadSectors(uint64_t First, uint32_t Count, uint32_t BytesPerSec
 std::string OpenFailureText(DWORD Error) {
   if (Error == ERROR_ACCESS_DENIED) return LoadText(TXT_ACCESS_DENIED);
   if (Error == ERROR_SHARING_VIOLATION) return LoadText(TXT_DISK_IN_USE);
-  // The number goes in by hand: a translated text is not trusted as a printf format.
-  std::string Text = LoadText(TXT_OPEN_FAILED);
-  const std::string Number = std::to_string(Error);
-  const size_t At = Text.find("%d");
-  if (At != std::string::npos) Text.replace(At, 2, Number);
-  return Text;
+  return FormatText(TXT_OPEN_FAILED, {static_cast<unsigned long>(Error)});
 }
 
 void ReportOpenFailure(DWORD Error) { MessageDialog(ParentWindow, ProductCaption, OpenFailureText(Error), 1); }

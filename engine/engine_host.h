@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "text_format.h"
+
 class TFileSystem;
 struct TFileRec;
 
@@ -23,6 +25,11 @@ class TEngineHost {
   virtual ~TEngineHost() = default;
   // A string-table text.
   virtual std::string Text(int Id);
+  // The text of Id to fill with values: a translation whose conversions differ from those of the
+  // built-in text is not used.
+  virtual std::string CheckedText(int Id) { return Text(Id); }
+  // That text with its conversions replaced by Args (never through printf).
+  std::string FormatText(int Id, std::initializer_list<TTextArg> Args) { return FillText(CheckedText(Id), Args); }
   // Tells the user something: the message dialog with one OK button.
   virtual void Message(const std::string& Caption, const std::string& Text);
   // A DOS date in the user's short date format.

@@ -26,6 +26,15 @@ enum class TSizeForm : uint8_t {
   Signed,    // Size as a signed 32-bit number (NTFS)
 };
 
+// What an entry stands for: something found on the disk, or a folder or item the engine made up to
+// show it (these have no dates of their own).
+enum class TEntryKind : uint8_t {
+  Found,        // a file or folder read from the volume
+  BrokenLinks,  // the folder of entries whose parent folder is gone
+  Orphan,       // one missing parent folder, inside BrokenLinks
+  Rescan,       // the item that asks for the volume to be scanned again
+};
+
 struct TFileRec {
   uint16_t Sequence = 0;        // NTFS: sequence number of the entry's MFT record
   uint16_t ParentSequence = 0;  // NTFS: sequence number in the parent reference
@@ -44,6 +53,7 @@ struct TFileRec {
   uint8_t Attributes = 0;
   uint8_t Damage = 0;  // 0..100 percent of clusters now in use; DamageUnknown; NTFS marks above 200
   TSizeForm SizeForm = TSizeForm::None;
+  TEntryKind Kind = TEntryKind::Found;
 
   // The size as the engine read it, in decimal: what the listing and the property page show.
   std::string SizeText() const {
@@ -61,4 +71,6 @@ struct TFileRec {
   }
 
   bool IsFolder() const { return (Attributes & AttrFolder) != 0; }
+  // The host's listing shows no time for an existing folder, nor for what the engine made up.
+  bool HasListedTime() const { return Kind == TEntryKind::Found && !(Erased != 1 && IsFolder()); }
 };

@@ -107,9 +107,7 @@ void EnumerateDrives() {
 
 bool DriveReady(char Letter) {
   if (System().RootExists(RootPathOf(Letter))) return true;
-  char Text[300];
-  snprintf(Text, sizeof(Text), LoadText(TXT_DISK_NOT_READY).c_str(), Letter);
-  MessageDialog(ParentWindow, LoadText(TXT_WARNING), Text, 1);
+  MessageDialog(ParentWindow, LoadText(TXT_WARNING), FormatText(TXT_DISK_NOT_READY, {Letter}), 1);
   return false;
 }
 

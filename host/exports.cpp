@@ -61,7 +61,7 @@ int __stdcall FsGetFile(char* RemoteName, char* LocalName, int CopyFlags, Remote
 
 // Erased content is never renamed or moved.
 int __stdcall FsRenMovFile(char*, char*, BOOL, BOOL, RemoteInfoStruct*) {
-  return Guard(FS_FILE_OK, [&] { return RenMovFile(); });
+  return Guard(FS_FILE_NOTSUPPORTED, [&] { return RenMovFile(); });
 }
 
 void __stdcall FsStatusInfo(char* RemoteDir, int InfoStartEnd, int InfoOperation) {

@@ -42,7 +42,7 @@ void FillEntryItem(const TFileRec& Entry, WIN32_FIND_DATAA* FindData) {
   lstrcpynA(FindData->cFileName, Entry.Name.c_str(), MAX_PATH);
   FindData->dwFileAttributes = Entry.Attributes;
   FindData->nFileSizeLow = Entry.IsFolder() ? 0 : static_cast<DWORD>(Entry.SizeTextValue());
-  if (Entry.Erased != 1 && Entry.IsFolder())
+  if (!Entry.HasListedTime())
     NoTime(FindData->ftLastWriteTime);
   else
     FindData->ftLastWriteTime = DosToFileTime(Entry.WriteDate, Entry.WriteTime, 0);

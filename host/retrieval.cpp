@@ -55,7 +55,8 @@ int GetFile(const char* RemoteName, const char* LocalName, int CopyFlags) {
 int RenMovFile() {
   RefreshParentWindow();
   ShowPluginMessage(LoadText(TXT_UNSUPPORTED_OPERATION));
-  return FS_FILE_OK;
+  // Nothing was renamed or moved, so the host must neither count it done nor go on to delete.
+  return FS_FILE_NOTSUPPORTED;
 }
 
 void StatusInfo(const char* RemoteDir, int StartEnd, int Operation) {

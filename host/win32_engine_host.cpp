@@ -43,6 +43,7 @@ class TWin32Target : public TTargetFile {
 class TWin32EngineHost : public TEngineHost {
  public:
   std::string Text(int Id) override { return LoadText(Id); }
+  std::string CheckedText(int Id) override { return ::CheckedText(Id); }
 
   void Message(const std::string& Caption, const std::string& Text) override {
     MessageDialog(ParentWindow, Caption, Text, 1);
@@ -144,9 +145,7 @@ class TWin32EngineHost : public TEngineHost {
       const std::string Path = Folder + Name;
       const DWORD Attributes = GetFileAttributesA(Path.c_str());
       if (Attributes == INVALID_FILE_ATTRIBUTES || (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
-      std::string Question = LoadText(TXT_ALREADY_EXISTS);
-      const size_t Slot = Question.find("%s");
-      if (Slot != std::string::npos) Question.replace(Slot, 2, Path);
+      const std::string Question = FormatText(TXT_ALREADY_EXISTS, {Path});
       const std::string Skip = LoadText(TXT_SKIP), Rename = LoadText(TXT_RENAME);
       const int Answer =
           MessageDialogEx(ProgressOwner(), LoadText(TXT_PLEASE_CONFIRM), Question, 3, nullptr, Skip.c_str(), Rename.c_str());

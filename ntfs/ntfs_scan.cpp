@@ -71,11 +71,6 @@ bool TNTFS::DayToDos(int64_t Days, uint16_t& Date) {
 
 namespace {
 
-std::string Format(const std::string& Pattern, const std::string& Value) {
-  const size_t At = Pattern.find("%s");
-  return At == std::string::npos ? Pattern : Pattern.substr(0, At) + Value + Pattern.substr(At + 2);
-}
-
 // The name of a $FILE_NAME value in the ANSI code page, converted from the record's bytes.
 std::string AnsiName(const TByteReader& Name) {
   char16_t Units[255];
@@ -103,13 +98,15 @@ uint64_t CountBits(const TBitsMap& Map, uint64_t Index, uint64_t Count) {
 }  // namespace
 
 void TNTFS::PrepareFilesFoundLine() {
-  std::string Line = EngineHost().Text(TextFilesFound);
-  const size_t c = Line.find("%c");
-  if (c != std::string::npos) Line.replace(c, 2, std::string(1, DriveLetter));
-  const size_t d = Line.find("%d");
+  // The count changes with every file found: the text is filled once with a mark in its place,
+  // and split there.
+  TTextArg Count(0);
+  Count.Text = "\x01";
+  const std::string Line = EngineHost().FormatText(TextFilesFound, {DriveLetter, Count});
+  const size_t d = Line.find('\x01');
   FilesFoundNumber = d != std::string::npos;
   FilesFoundHead = FilesFoundNumber ? Line.substr(0, d) : Line;
-  FilesFoundTail = FilesFoundNumber ? Line.substr(d + 2) : std::string();
+  FilesFoundTail = FilesFoundNumber ? Line.substr(d + 1) : std::string();
   FilesFoundText = FilesFoundHead;
 }
 
@@ -524,6 +521,7 @@ void TNTFS::BuildTree() {
   BrokenLinks->Erased = 1;
   BrokenLinks->Location = NoLocation;
   BrokenLinks->Damage = DamageOwnFolder;
+  BrokenLinks->Kind = TEntryKind::BrokenLinks;
   BrokenLinks->Parent = &Root;
   std::unordered_map<uint32_t, TFileRec*> Orphans;              // by missing parent record
   std::unordered_map<uint64_t, std::vector<TFileRec*>> OrphanKeys;  // by record and sequence
@@ -540,12 +538,13 @@ void TNTFS::BuildTree() {
     auto* O = new TFileRec;
     char Number[16];
     snprintf(Number, sizeof(Number), "%08u", Missing);
-    O->Name = Format(EngineHost().Text(TextOrphanFolder), Number);
+    O->Name = EngineHost().FormatText(TextOrphanFolder, {std::string(Number)});
     O->UpperName = EngineHost().UpperCase(O->Name);
     O->Attributes = AttrFolder;
     O->Erased = 1;
     O->Location = Missing;
     O->Damage = DamageOwnFolder;
+    O->Kind = TEntryKind::Orphan;
     O->Sequence = Sequence;
     O->Parent = BrokenLinks.get();
     Entries.AddChild(O);
@@ -604,6 +603,7 @@ void TNTFS::AddRescanEntries() {
     r->Erased = 1;
     r->Location = NoLocation;
     r->Damage = DamageUnknown;
+    r->Kind = TEntryKind::Rescan;
     r->Parent = Folder;
     Entries.AddChild(r);
   };

@@ -40,6 +40,14 @@ std::string LoadTextFrom(HMODULE Module, int Id) {
 
 std::string LoadText(int Id) { return LoadTextFrom(LanguageModule, Id); }
 
+std::string CheckedText(int Id) {
+  const std::string Text = LoadText(Id);
+  if (LanguageModule == LibraryModule) return Text;
+  return MatchingText(Text, LoadTextFrom(LibraryModule, Id));
+}
+
+std::string FormatText(int Id, std::initializer_list<TTextArg> Args) { return FillText(CheckedText(Id), Args); }
+
 HMODULE SetResourceModule(HMODULE Module) {
   if (ResourceModule != nullptr && ResourceModule != LibraryModule) FreeLibrary(ResourceModule);
   ResourceModule = Module;

@@ -6,12 +6,18 @@
 
 #include <string>
 
+#include "../engine/text_format.h"
+
 extern HMODULE LanguageModule;  // where texts and templates come from; LibraryModule when built-in
 extern std::string Language;    // file name of the active module, empty for the built-in texts
 
 // A string-table text of LanguageModule, at most 259 characters; empty when the module lacks it.
 std::string LoadText(int Id);
 std::string LoadTextFrom(HMODULE Module, int Id);
+// LoadText(Id) when its conversions are those of the built-in text, else the built-in text.
+std::string CheckedText(int Id);
+// That text with its conversions filled by hand (a translation is never a printf format).
+std::string FormatText(int Id, std::initializer_list<TTextArg> Args);
 
 // Loads Folder + FileName if it is a module with the right version text; else LibraryModule.
 HMODULE OpenLanguageModule(const std::string& Folder, const std::string& FileName);

@@ -10,6 +10,9 @@
 #include "host/drive_table.h"
 #include "host/plugin_state.h"
 #include "ntfs/ntfs.h"
+#include "settings/language.h"
+#include "settings/text_ids.h"
+#include "test_support.h"
 
 namespace {
 
@@ -155,6 +158,43 @@ TEST_F(DriveTableTest, ADriveThatIsNotReadyIsReportedEveryTime) {
   }
   EXPECT_EQ(DriveEntry('Q')->RefCount, 0);
   EXPECT_FALSE(DriveEntry('Q')->Engine);
+}
+
+// A translation is filled in only when it has the conversions of the built-in text: one with "%s"
+// and "%n" where the letter belongs would read or write memory as a printf format.
+TEST_F(DriveTableTest, TheNotReadyMessageTakesATranslationOnlyWithTheLettersConversion) {
+  struct Case {
+    const char* Module;
+    const char* Caption;
+    const char* Shown;
+  } Cases[] = {
+      {"Deutsch.dll", "Warnung", "Laufwerk Q: ist nicht bereit."},
+      {"UpperVersion.dll", "Achtung", "Disk Q: is not ready."},
+  };
+  Fake.Add('Q').Ready = false;
+  EnumerateDrives();
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Module);
+    LanguagesFolder = ProgramFolder() + (std::string(c.Module) == "Deutsch.dll" ? "Languages\\" : "test-languages\\");
+    Language = c.Module;
+    ActivateLanguage();
+    ASSERT_NE(LanguageModule, LibraryModule);
+    const auto Lines = Expect(Message(c.Caption), [] { EXPECT_EQ(AcquireEngine('Q'), nullptr); });
+    EXPECT_TRUE(Shows(Lines, c.Shown));
+    ReleaseResourceModule();
+    LanguageModule = LibraryModule;
+    Language.clear();
+  }
+  // The other texts of the hostile module: a number where the path belongs is refused too, and a
+  // text with the built-in conversions (and a percent sign) is taken.
+  LanguagesFolder = ProgramFolder() + "test-languages\\";
+  Language = "UpperVersion.dll";
+  ActivateLanguage();
+  EXPECT_EQ(FormatText(TXT_ALREADY_EXISTS, {std::string("W:\\a.png")}), "File \"W:\\a.png\" already exists. Overwrite it?");
+  EXPECT_EQ(FormatText(TXT_OPEN_FAILED, {5}), "FEHLER 5 BEIM OEFFNEN (100%)");
+  ReleaseResourceModule();
+  LanguageModule = LibraryModule;
+  Language.clear();
 }
 
 TEST_F(DriveTableTest, AnUnsupportedFileSystemIsNamedInTheError) {

@@ -80,7 +80,7 @@ expect_line "$log" 'FS_EXEC_SYMLINK \S:\' "rescan from the root"
 expect_line "$log" 'FS_EXEC_SYMLINK \S:\Docs\' "rescan from a subfolder"
 before=$(printf '%s\n' "$log" | sed -n '2,/^total /p')
 after=$(printf '%s\n' "$log" | sed -n '/^FS_EXEC_SYMLINK \\S:\\$/,/^total /p' | sed 1d)
-expect_line "$before" "00000000 0 1601-01-01 00:00:00 \\S:\\Docs\\$rescan" "the tree before holds the folder's rescan entry"
+expect_line "$before" "00000000 0 - \\S:\\Docs\\$rescan" "the tree before holds the folder's rescan entry"
 expect_eq "$after" "$before" "the rebuilt tree"
 expect_line "$log" "00000020 1500 2023-05-17 10:20:30 Same name.txt" "the folder lists after its rescan"
 

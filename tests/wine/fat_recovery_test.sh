@@ -113,7 +113,7 @@ SCRIPT
 args=(init -- rename '\Q:\Site diagram.png' '\Q:\x.png')
 log=$(host_run --answer "$(winpath "$work/answer")")
 expect_line "$log" 'robot: control 10 Static visible "Unsupported operation on erased content."' "rename notice"
-expect_line "$log" 'FS_FILE_OK' "rename answers OK"
+expect_line "$log" 'FS_FILE_NOTSUPPORTED' "a refused rename answers NOTSUPPORTED, so the host neither counts it done nor deletes the source"
 
 # A search for text inside the erased files is refused: notice, then empty listings.
 cat > "$work/answer" <<'SCRIPT'

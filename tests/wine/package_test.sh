@@ -52,7 +52,7 @@ for pair in "Quenrith.wfx:$host32" "Quenrith.wfx64:$host64"; do
     printf '[Main]\r\nFirst Time=0\r\nLanguage=Deutsch.dll\r\n' > "$folder/Quenrith.ini"
     out=$(run "$plugin" ls '\S:')
     expect_line "$out" "00000030 0 - Docs" "$lib: lists the NTFS drive"
-    expect_line "$out" "00000000 0 1601-01-01 00:00:00  :: Laufwerk neu durchsuchen ::" "$lib: German texts"
+    expect_line "$out" "00000000 0 -  :: Laufwerk neu durchsuchen ::" "$lib: German texts"
 done
 rm -f "$folder/Quenrith.ini"
 

@@ -57,7 +57,7 @@ for name in Quenrith.wfx Quenrith.wfx64; do
     out=$(host_run "$plugin" ls '\Q:' -- ls '\S:')
     expect_line "$out" "00000010 0 - DOCS" "$name: inside a FAT drive"
     expect_line "$out" "00000030 0 - Docs" "$name: inside the NTFS drive"
-    expect_line "$out" "00000000 0 1601-01-01 00:00:00  :: Rescan this disk ::" "$name: the NTFS rescan entry"
+    expect_line "$out" "00000000 0 -  :: Rescan this disk ::" "$name: the NTFS rescan entry"
 
     # A drive whose root went away after start-up: the warning names its letter.
     cat > "$work/answer" <<'SCRIPT'

@@ -166,10 +166,11 @@ char* PutTwo(char* At, uint32_t Value) {
   return At + 2;
 }
 
-// What the file manager shows of an entry's last-write time: none for an existing folder, else
-// the stored DOS date and time, or the zero file time (1601-01-01) when they form no valid time.
+// What the file manager shows of an entry's last-write time: none for an existing folder or an
+// item the engine made up, else the stored DOS date and time, or the zero file time (1601-01-01)
+// when they form no valid time.
 char* PutWriteTime(const TFileRec& e, char* Out) {
-  if (e.Erased != 1 && e.IsFolder()) {
+  if (!e.HasListedTime()) {
     *Out++ = '-';
     return Out;
   }
