@@ -17,6 +17,7 @@ set(QUENRITH_WIN32_SOURCES
   host/plugin_state.cpp
   host/retrieval.cpp
   host/same_volume.cpp
+  host/target_path.cpp
   host/win32_engine_host.cpp
   settings/ini_file.cpp
   settings/language.cpp

@@ -1,5 +1,7 @@
 #include "engine_host.h"
 
+#include <filesystem>
+
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -81,6 +83,8 @@ bool TEngineHost::ConfirmTarget(TFileSystem&, const std::string&, std::string&) 
 
 void TEngineHost::CannotCreate(const std::string& Path) { Message("401", "407 " + Path); }
 
+void TEngineHost::CannotCreateFolder(const std::string& Folder) { Message("401", "413 " + Folder); }
+
 namespace {
 
 // Options of the portable host live in memory for the life of the process.
@@ -127,5 +131,15 @@ std::unique_ptr<TTargetFile> TEngineHost::CreateTarget(const std::string& Path) 
 }
 
 void TEngineHost::DeleteTarget(const std::string& Path) { remove(Path.c_str()); }
+
+bool TEngineHost::CreateFolders(const std::string& Folder, std::string& Failed) {
+  Failed.clear();
+  if (Folder.empty()) return true;
+  std::error_code Error;
+  std::filesystem::create_directories(Folder, Error);
+  if (std::filesystem::is_directory(Folder, Error)) return true;
+  Failed = Folder;
+  return false;
+}
 
 void TEngineHost::SetTargetTimes(const std::string&, const TFileRec&) {}

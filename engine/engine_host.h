@@ -57,6 +57,9 @@ class TEngineHost {
   // The recovered file on the destination disk: created (or emptied when it exists), written in
   // order, closed; deleted again; given the entry's times.
   virtual std::unique_ptr<TTargetFile> CreateTarget(const std::string& Path);
+  // Makes Folder and every missing folder above it, before a file is created there. False when
+  // one cannot be made; Failed names it.
+  virtual bool CreateFolders(const std::string& Folder, std::string& Failed);
   virtual void DeleteTarget(const std::string& Path);
   virtual void SetTargetTimes(const std::string& Path, const TFileRec& Entry);
 
@@ -73,6 +76,10 @@ class TEngineHost {
   virtual bool ConfirmTarget(TFileSystem& Engine, const std::string& Folder, std::string& Name);
   // "Could not create file " + Path, owned by the progress dialog.
   virtual void CannotCreate(const std::string& Path);
+  // "Could not create folder " + Folder, likewise.
+  virtual void CannotCreateFolder(const std::string& Folder);
+  // The chosen destination has taken its first file: it is remembered for the next recovery.
+  virtual void DestinationUsed(TFileSystem& /*Engine*/) {}
   // The progress dialog during the copy: its messages (Escape sets the engine's Cancelled), its
   // percentage, and hiding it when the request is done.
   virtual void ProcessProgressMessages() {}

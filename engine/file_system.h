@@ -48,6 +48,7 @@ class TFileSystem {
   bool IsNT = false;
   bool Running = false;
   bool HostMode = false;
+  bool DestinationRecorded = false;  // the interactive request's folder has taken a file
   bool Valid = false;  // the derived constructor recognised the volume
   std::unique_ptr<TVolume> Volume;
   std::string FileSystemName;  // "FAT" or "NTFS": template prefix and INI section

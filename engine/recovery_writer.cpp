@@ -44,6 +44,7 @@ bool TFileSystem::StartRecovery(const std::string& Target, bool AHostMode, std::
   }
   Running = true;
   HostMode = AHostMode;
+  DestinationRecorded = false;
   SetCancelled(false);
   const size_t Split = Target.find_last_of("\\:");
   Folder = Split == std::string::npos ? std::string() : Target.substr(0, Split + 1);
@@ -81,6 +82,14 @@ bool TFileSystem::PrepareTarget(TSaveRec& Save) {
 bool TFileSystem::SaveEntry(TSaveRec& Save) {
   // The name came from the scanned disk: it may only name a file inside the chosen folder.
   Save.Name = SafeFileName(Save.Name);
+  // A chosen folder may not exist yet: it and the folders above it are made first.
+  std::string Failed;
+  if (!EngineHost().CreateFolders(Save.Folder, Failed)) {
+    if (!HostMode) EngineHost().CannotCreateFolder(Failed);
+    Outcome = TRecoveryOutcome::WriteError;
+    Running = false;
+    return false;
+  }
   if (!HostMode && !PrepareTarget(Save)) {
     Outcome = TRecoveryOutcome::Skipped;
     return false;
@@ -90,6 +99,10 @@ bool TFileSystem::SaveEntry(TSaveRec& Save) {
     if (!HostMode) EngineHost().CannotCreate(Save.Folder + Save.Name);
     Outcome = TRecoveryOutcome::WriteError;
     return false;
+  }
+  if (!HostMode && !DestinationRecorded) {
+    DestinationRecorded = true;
+    EngineHost().DestinationUsed(*this);
   }
   WriteEntryData(Save);
   return Running;

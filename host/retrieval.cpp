@@ -9,13 +9,14 @@
 #include "listing.h"
 #include "plugin_state.h"
 #include "same_volume.h"
+#include "target_path.h"
 
 namespace {
 
 char Upper(char c) { return static_cast<char>(toupper(static_cast<unsigned char>(c))); }
 
 bool FileExists(const char* Path) {
-  const DWORD Attributes = GetFileAttributesA(Path);
+  const DWORD Attributes = TargetAttributes(Path);
   return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "target_path.h"
+
 namespace {
 
 bool HasDriveLetter(const std::string& Path) {
@@ -18,7 +20,7 @@ char UpperLetter(char c) {
 // that a folder mount point on the way counts even when the rest is still to be created.
 std::string VolumeRootOf(const std::string& Path) {
   std::string Existing = Path;
-  while (!Existing.empty() && GetFileAttributesA(Existing.c_str()) == INVALID_FILE_ATTRIBUTES) {
+  while (!Existing.empty() && TargetAttributes(Existing) == INVALID_FILE_ATTRIBUTES) {
     while (!Existing.empty() && (Existing.back() == '\\' || Existing.back() == '/')) Existing.pop_back();
     const size_t Cut = Existing.find_last_of("\\/");
     if (Cut == std::string::npos) {

@@ -12,9 +12,11 @@
 #include "../ui/save_dialog.h"
 #include "../ui/wait_dialog.h"
 #include "../engine/file_rec.h"
+#include "../engine/file_system.h"
 #include "../settings/ini_file.h"
 #include "dos_file_time.h"
 #include "plugin_state.h"
+#include "target_path.h"
 
 namespace {
 
@@ -111,16 +113,19 @@ class TWin32EngineHost : public TEngineHost {
   }
 
   std::unique_ptr<TTargetFile> CreateTarget(const std::string& Path) override {
-    HANDLE File = CreateFileA(Path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE File = OpenTargetFile(Path, GENERIC_WRITE, 0, OPEN_ALWAYS);
     if (File == INVALID_HANDLE_VALUE) return nullptr;
     return std::make_unique<TWin32Target>(File);
   }
 
-  void DeleteTarget(const std::string& Path) override { DeleteFileA(Path.c_str()); }
+  bool CreateFolders(const std::string& Folder, std::string& Failed) override {
+    return CreateTargetFolders(Folder, Failed);
+  }
+
+  void DeleteTarget(const std::string& Path) override { DeleteTargetFile(Path); }
 
   void SetTargetTimes(const std::string& Path, const TFileRec& Entry) override {
-    HANDLE File = CreateFileA(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE File = OpenTargetFile(Path, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
     if (File == INVALID_HANDLE_VALUE) return;
     FILETIME Write, Create;
     const bool HasWrite = DosFileTime(Entry.WriteDate, Entry.WriteTime, 0, Write);
@@ -143,7 +148,7 @@ class TWin32EngineHost : public TEngineHost {
   bool ConfirmTarget(TFileSystem& /*Engine*/, const std::string& Folder, std::string& Name) override {
     for (;;) {
       const std::string Path = Folder + Name;
-      const DWORD Attributes = GetFileAttributesA(Path.c_str());
+      const DWORD Attributes = TargetAttributes(Path);
       if (Attributes == INVALID_FILE_ATTRIBUTES || (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return true;
       const std::string Question = FormatText(TXT_ALREADY_EXISTS, {Path});
       const std::string Skip = LoadText(TXT_SKIP), Rename = LoadText(TXT_RENAME);
@@ -161,6 +166,12 @@ class TWin32EngineHost : public TEngineHost {
   void CannotCreate(const std::string& Path) override {
     MessageDialog(ProgressOwner(), LoadText(TXT_WARNING), LoadText(TXT_CANNOT_CREATE) + Path, 1);
   }
+
+  void CannotCreateFolder(const std::string& Folder) override {
+    MessageDialog(ProgressOwner(), LoadText(TXT_WARNING), LoadText(TXT_CANNOT_CREATE_FOLDER) + Folder, 1);
+  }
+
+  void DestinationUsed(TFileSystem& Engine) override { RecordDestination(Engine.RecoveryPath); }
 
   void ProcessProgressMessages() override {
     if (WaitDialog != nullptr) WaitDialog->ProcessMessages();

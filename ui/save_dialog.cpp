@@ -5,6 +5,7 @@
 #include "../engine/file_system.h"
 #include "../host/plugin_state.h"
 #include "../host/same_volume.h"
+#include "../host/target_path.h"
 #include "../settings/ini_file.h"
 #include "../settings/language.h"
 #include "../settings/text_ids.h"
@@ -24,15 +25,15 @@ std::string ReadRecoveryPath() {
   return IniFile->ExchangeString(PathKey, "");
 }
 
+// The whole text, however long: a path is refused when it is too long, never cut.
 std::string PathBoxText(HWND Window) {
-  char Text[MAX_PATH] = {};
-  GetDlgItemTextA(Window, IDC_SAVE_PATH, Text, sizeof(Text));
+  HWND Box = GetDlgItem(Window, IDC_SAVE_PATH);
+  const int Length = GetWindowTextLengthA(Box);
+  if (Length <= 0) return std::string();
+  std::string Text(static_cast<size_t>(Length) + 1, '\0');
+  const int Got = GetWindowTextA(Box, &Text[0], Length + 1);
+  Text.resize(static_cast<size_t>(Got > 0 ? Got : 0));
   return Text;
-}
-
-bool IsFolder(const std::string& Path) {
-  const DWORD Attributes = GetFileAttributesA(Path.c_str());
-  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 // Only one folder picker is open at a time, so its replaced procedure fits one variable.
@@ -68,12 +69,26 @@ std::string AddBackslash(const std::string& Path) {
   return Path + "\\";
 }
 
-void AddRecentPath(HWND Combo, const std::string& Path, int Max) {
-  const LRESULT Found = SendMessageA(Combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(Path.c_str()));
-  if (Found != CB_ERR) SendMessageA(Combo, CB_DELETESTRING, static_cast<WPARAM>(Found), 0);
-  SendMessageA(Combo, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(Path.c_str()));
-  for (LRESULT Count = SendMessageA(Combo, CB_GETCOUNT, 0, 0); Count > Max && Count != CB_ERR; --Count)
-    SendMessageA(Combo, CB_DELETESTRING, static_cast<WPARAM>(Count - 1), 0);
+std::vector<std::string> WithRecentPath(std::vector<std::string> List, const std::string& Path, size_t Max) {
+  for (auto i = List.begin(); i != List.end();)
+    i = lstrcmpiA(i->c_str(), Path.c_str()) == 0 ? List.erase(i) : i + 1;
+  List.insert(List.begin(), Path);
+  if (List.size() > Max) List.resize(Max);
+  return List;
+}
+
+void RecordDestination(const std::string& Path) {
+  if (IniFile == nullptr || Path.empty()) return;
+  IniFile->Mode = ModeWrite;
+  IniFile->Section = "Main";
+  IniFile->ExchangeString(PathKey, Path);
+  std::vector<std::string> Lines;
+  IniFile->Mode = ModeRead;
+  IniFile->Section = RecentSection;
+  IniFile->ExchangeLines(Lines);
+  Lines = WithRecentPath(std::move(Lines), Path, RecentPathLimit);
+  IniFile->Mode = ModeWrite;
+  IniFile->ExchangeLines(Lines);
 }
 
 bool BrowseForFolder(HWND Owner, const std::string& Title, std::string& Path) {
@@ -96,7 +111,12 @@ bool BrowseForFolder(HWND Owner, const std::string& Title, std::string& Path) {
 
 bool ValidateDestination(TSaveDialog& Dialog, HWND Window, std::string& Path) {
   Path = PathBoxText(Window);
-  const bool WellFormed = Path.size() > 2 && Path[1] == ':' && Path[2] == '\\' && IsFolder(Path.substr(0, 3));
+  if (Path.size() > MaxTargetPath) {
+    SetFocus(GetDlgItem(Window, IDC_SAVE_PATH));
+    MessageDialog(Window, LoadText(TXT_WARNING), FormatText(TXT_PATH_TOO_LONG, {static_cast<int>(MaxTargetPath)}), 1);
+    return false;
+  }
+  const bool WellFormed = Path.size() > 2 && Path[1] == ':' && Path[2] == '\\' && TargetIsFolder(Path.substr(0, 3));
   if (!WellFormed) {
     SetFocus(GetDlgItem(Window, IDC_SAVE_PATH));
     MessageDialog(Window, LoadText(TXT_WARNING), LoadText(TXT_DESTINATION_NOT_READY), 1);
@@ -104,12 +124,9 @@ bool ValidateDestination(TSaveDialog& Dialog, HWND Window, std::string& Path) {
   }
   // Also under another name for the same volume: a SUBST drive, a folder mount, a second letter.
   if (Dialog.Engine != nullptr && SameVolume(Dialog.Engine->DriveLetter, Path)) {
-    ShowPluginMessage(ParentWindow, LoadText(TXT_SAME_DISK));
+    ShowPluginMessage(Window, LoadText(TXT_SAME_DISK));
     return false;
   }
-  HWND Combo = GetDlgItem(Window, IDC_SAVE_PATH);
-  AddRecentPath(Combo, Path, RecentPathLimit);
-  SaveRecentPaths(Combo, RecentSection);
   return true;
 }
 
@@ -126,20 +143,17 @@ INT_PTR TSaveDialog::DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LPa
       if (HIWORD(WParam) != BN_CLICKED) break;
       if (LOWORD(WParam) == IDC_SAVE_BROWSE) {
         std::string Path = PathBoxText(Dialog);
-        if (BrowseForFolder(ParentWindow, LoadText(TXT_CHOOSE_FOLDER), Path)) SetDlgItemTextA(Dialog, IDC_SAVE_PATH, Path.c_str());
+        // Owned by this dialog, which stays disabled while the picker is open.
+        if (BrowseForFolder(Dialog, LoadText(TXT_CHOOSE_FOLDER), Path)) SetDlgItemTextA(Dialog, IDC_SAVE_PATH, Path.c_str());
       } else if (LOWORD(WParam) == IDC_SAVE_CANCEL) {
         EndDialog(Dialog, 0);
       } else if (LOWORD(WParam) == IDC_SAVE_SAVE) {
         std::string Path;
         if (Engine != nullptr && ValidateDestination(*this, Dialog, Path)) {
+          // Remembered once the recovery has written into it (RecordDestination).
           Engine->RecoveryPath = Path;
           // The engine reads and stores its own options from the same command.
           Engine->SaveDialogProc(Dialog, Msg, WParam, LParam);
-          if (IniFile != nullptr) {
-            IniFile->Mode = ModeWrite;
-            IniFile->Section = "Main";
-            IniFile->ExchangeString(PathKey, Engine->RecoveryPath);
-          }
           EndDialog(Dialog, 1);
           return 0;
         }

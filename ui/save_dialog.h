@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "dialog.h"
 
@@ -20,11 +21,13 @@ bool ChooseDestination(TFileSystem& Engine, std::string& Folder);
 // Path := the path box's text; false, after telling the user why, when it is not a usable
 // destination or lies on the volume being recovered from.
 bool ValidateDestination(TSaveDialog& Dialog, HWND Window, std::string& Path);
-// Puts Path first in the combo box's list (an equal item, in any letter case, moves) and keeps
-// at most Max items.
-void AddRecentPath(HWND Combo, const std::string& Path, int Max);
+// List with Path first (an equal item, in any letter case, moves there) and at most Max items.
+std::vector<std::string> WithRecentPath(std::vector<std::string> List, const std::string& Path, size_t Max);
+// A destination the recovery has written into: it becomes the "Recovery Path" and the first of
+// the recent paths.
+void RecordDestination(const std::string& Path);
 bool BrowseForFolder(HWND Owner, const std::string& Title, std::string& Path);
 std::string AddBackslash(const std::string& Path);
 
 // The most recent folders the path box remembers.
-constexpr int RecentPathLimit = 10;
+constexpr size_t RecentPathLimit = 10;

@@ -56,7 +56,7 @@ TEST_F(LanguageTest, TheGermanModuleSuppliesEveryText) {
   EXPECT_EQ(LoadText(TXT_MODULE_LANGUAGE), "Deutsch");
   // Every id of the built-in table has a German text too.
   const int Ids[] = {200, 201, 205, 300, 301, 302, 304, 350, 351, 354, 400, 401, 402, 403, 405, 406, 407, 408, 409,
-                     410, 411, 412, 500, 501, 502, 503, 504, 505, 506, 507, 508, 600, 601, 602, 603, 604, 605, 606};
+                     410, 411, 412, 413, 414, 500, 501, 502, 503, 504, 505, 506, 507, 508, 600, 601, 602, 603, 604, 605, 606};
   for (int Id : Ids) EXPECT_FALSE(LoadText(Id).empty()) << Id;
   for (int Id = TXT_MEDIA_FIRST; Id <= TXT_MEDIA_LAST; ++Id) EXPECT_FALSE(LoadText(Id).empty()) << Id;
 }

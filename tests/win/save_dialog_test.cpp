@@ -138,8 +138,8 @@ TEST_F(DestinationTest, SaveAcceptsAFolderToBeCreatedAndShowsTheProgressDialog) 
     EXPECT_EQ(!LineOf(Lines, "control 500 ").empty(), c.HasOptions);
     EXPECT_EQ(Folder, Target + "\\");
     EXPECT_EQ(Engine.RecoveryPath, Target);
-    EXPECT_EQ(RecoveryPathInIni(), Target) << "stored as typed, without the backslash";
-    EXPECT_EQ(RecentPaths(), std::vector<std::string>{Target});
+    EXPECT_EQ(RecoveryPathInIni(), "C:\\before") << "remembered only once a file has been written there";
+    EXPECT_TRUE(RecentPaths().empty());
     EXPECT_EQ(Engine.Inits, 1);
     EXPECT_EQ(Engine.Saves, 1) << "the engine stores its options from the accepted Save";
 
@@ -218,6 +218,23 @@ TEST_F(DestinationTest, APathOnTheSourceVolumeIsRefusedWith412EvenUnderAnotherLe
   }
 }
 
+// While the folder picker or the same-disk notice is open, the destination dialog that opened
+// them is their owner and takes no input: no Cancel behind the picker, no second notice.
+TEST_F(DestinationTest, ThePickerAndTheSameDiskNoticeBelongToTheDialogAndDisableIt) {
+  TTestEngine Engine('C');
+  std::string Folder;
+  std::vector<std::string> Lines;
+  EXPECT_FALSE(Choose(Engine,
+                      {"wait " + Caption, "settext 100 C:\\", "press 200", "sleep 1000", "wait", "owner",
+                       Shot("destination-picker.bmp"), "close", "gone", "wait " + Caption, "settext 100 c:\\recovered",
+                       "press 2101", "wait " + std::string(ProductCaption), "owner", "press 100", "gone",
+                       "wait " + Caption, "press 2100", "gone"},
+                      Folder, &Lines));
+  EXPECT_EQ(LineOf(Lines, "owner"), "owner \"" + Caption + "\" disabled") << "the folder picker";
+  EXPECT_EQ(LineOf(Lines, "owner", 1), "owner \"" + Caption + "\" disabled") << "the same-disk notice";
+  EXPECT_NE(LineOf(Lines, "dialog ", 1), "dialog \"" + Caption + "\"") << "the picker was found, not the dialog";
+}
+
 TEST_F(DestinationTest, TheRecentListKeepsTenNewestFirstWithoutCaseTwins) {
   std::vector<std::string> Old;
   for (int i = 1; i <= 10; ++i) Old.push_back("C:\\old" + std::to_string(i));
@@ -235,7 +252,11 @@ TEST_F(DestinationTest, TheRecentListKeepsTenNewestFirstWithoutCaseTwins) {
     TTestEngine Engine(FreeLetter());
     std::string Folder;
     EXPECT_TRUE(Choose(Engine, {"wait " + Caption, "settext 100 " + c.Accept, "press 2101", "gone"}, Folder));
+    EXPECT_EQ(RecentPaths(), Old) << "not before the recovery has written there";
+    // What the recovery tells the host after its first file.
+    Win32EngineHost().DestinationUsed(Engine);
     EXPECT_EQ(RecentPaths(), c.Expected);
+    EXPECT_EQ(RecoveryPathInIni(), c.Accept);
     FreeWaitDialog();
   }
 }

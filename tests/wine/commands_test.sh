@@ -56,6 +56,65 @@ for row in 'fat12:Site diagram.png:\Site diagram.png' 'fat12:Inner file.txt:\Old
 done
 expect_eq "$(ls -A "$out/cmds-cancel")" "" "open: nothing written after cancel"
 
+# "open" into folders that do not exist yet: every missing folder is made first, and the path is
+# remembered only once a file has been written there. A path of over 300 characters is used whole;
+# one longer than 1023 is refused with a message, and so is a folder that cannot be made.
+rm -rf "${out:?}/new" "$out/long" "$out/cmds-file"
+printf 'not a folder' > "$out/cmds-file"
+seg=$(printf 'x%.0s' $(seq 60))
+long="W:\\long\\$seg\\$seg\\$seg\\$seg\\$seg"
+toolong="W:\\long"
+for _ in $(seq 17); do toolong="$toolong\\$seg"; done
+cat > "$work/newfolder" <<SCRIPT
+wait Quenrith Data Recovery
+settext 100 W:\\new\\deeper
+press 2101
+gone
+wait Quenrith Data Recovery
+settext 100 $long
+press 2101
+gone
+wait Quenrith Data Recovery
+settext 100 $toolong
+press 2101
+wait Warning
+texts
+press 100
+gone
+wait Quenrith Data Recovery
+press 2100
+gone
+wait Quenrith Data Recovery
+settext 100 W:\\cmds-file\\sub
+press 2101
+wait Warning
+texts
+press 100
+gone
+SCRIPT
+printf '[Main]\r\nFirst Time=0\r\n' > "$work/plugin/Quenrith.ini"
+log=$(host_run --answer "$(winpath "$work/newfolder")" "$plugin" init \
+      -- exec '\Q:\Site diagram.png' open -- exec '\Q:\Site diagram.png' open -- exec '\Q:\Site diagram.png' open \
+      -- exec '\Q:\Site diagram.png' open)
+want=$(sha_of fat12 '\Site diagram.png')
+expect_eq "$(sha256sum < "$out/new/deeper/Site diagram.png" 2>/dev/null | cut -d' ' -f1)" "$want" \
+    "open into W:\\new\\deeper: both folders made, the file byte for byte"
+linux_long="$out/long/$seg/$seg/$seg/$seg/$seg"
+expect_eq "${#long}" 312 "the long path has 312 characters"
+expect_eq "$(sha256sum < "$linux_long/Site diagram.png" 2>/dev/null | cut -d' ' -f1)" "$want" \
+    "open into a 312-character path: used whole, not cut"
+expect_line "$log" 'robot: control 10 Static visible "The destination path is longer than 1023 characters."' \
+    "a path over 1023 characters is refused with a message"
+expect_line "$log" 'FS_EXEC_ERROR \Q:\Site diagram.png' "the refused path ends in a cancel"
+expect_line "$log" 'robot: control 10 Static visible "Could not create folder W:\cmds-file"' \
+    "a folder that cannot be made is named in its message"
+expect_eq "$(find "$out/long" -type f | wc -l)" 1 "nothing was written under a cut path"
+ini=$(tr -d '\r' < "$work/plugin/Quenrith.ini")
+expect_line "$ini" "Recovery Path=$long" "the last path that took a file is the recovery path"
+recent=$(printf '%s\n' "$ini" | sed -n '/^\[Recovery paths\]/,/^\[/p' | grep -v '^\[')
+expect_eq "$recent" "$long"$'\n''W:\new\deeper' "the recent paths: the used ones, newest first, no refused one"
+rm -rf "${out:?}/new" "$out/long" "$out/cmds-file"
+
 # Verbs that are not ours do nothing; opening the root or what is not there fails.
 printf 'nodialog 1500\n' > "$work/quiet"
 log=$(host_run --answer "$(winpath "$work/quiet")" "$plugin" init \

@@ -383,6 +383,16 @@ struct TDialogRobot::TState {
       Say("selected " + Rest);
       return true;
     }
+    if (Verb == "owner") {
+      // The window the current dialog belongs to, and whether it takes input meanwhile.
+      HWND Owner = GetWindow(Current, GW_OWNER);
+      if (Owner == nullptr) {
+        Say("owner none");
+      } else {
+        Say("owner \"" + CaptionOf(Owner) + "\" " + (IsWindowEnabled(Owner) ? "enabled" : "disabled"));
+      }
+      return true;
+    }
     if (Verb == "close") {
       PostMessageA(Current, WM_SYSCOMMAND, SC_CLOSE, 0);
       Say("closed");
