@@ -2,6 +2,9 @@
 // it shows; no exception leaves any of them.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstddef>
+
 #include "commands.h"
 #include "host_api.h"
 #include "listing.h"
@@ -77,6 +80,20 @@ int __stdcall FsExecuteFile(HWND MainWin, char* RemoteName, char* Verb) {
 
 int __stdcall FsExtractCustomIcon(char* RemoteName, int ExtractFlags, HICON* TheIcon) {
   return Guard(FS_ICON_USEDEFAULT, [&] { return ExtractCustomIcon(RemoteName, ExtractFlags, TheIcon); });
+}
+
+void __stdcall FsSetDefaultParams(FsDefaultParamStruct* dps) {
+  Guard(0, [&] {
+    // The name field is read only as far as the structure the host says it passed reaches.
+    if (dps != nullptr && dps->size >= static_cast<int>(offsetof(FsDefaultParamStruct, DefaultIniName) + 1)) {
+      char Name[MAX_PATH + 1] = {};
+      const size_t Room = std::min<size_t>(sizeof(dps->DefaultIniName),
+                                           static_cast<size_t>(dps->size) - offsetof(FsDefaultParamStruct, DefaultIniName));
+      lstrcpynA(Name, dps->DefaultIniName, static_cast<int>(Room));
+      SetHostIniName(Name);
+    }
+    return 0;
+  });
 }
 
 }  // extern "C"

@@ -70,6 +70,14 @@ struct RemoteInfoStruct {
 #pragma pack(pop)
 static_assert(sizeof(RemoteInfoStruct) == 20, "host record layout");
 
+struct FsDefaultParamStruct {
+  int size;
+  DWORD PluginInterfaceVersionLow;
+  DWORD PluginInterfaceVersionHi;
+  char DefaultIniName[MAX_PATH];
+};
+static_assert(sizeof(FsDefaultParamStruct) == 272, "host record layout");
+
 extern "C" {
 int __stdcall FsInit(int PluginNr, tProgressProc pProgressProc, tLogProc pLogProc, tRequestProc pRequestProc);
 void __stdcall FsGetDefRootName(char* DefRootName, int maxlen);
@@ -81,4 +89,5 @@ int __stdcall FsRenMovFile(char* OldName, char* NewName, BOOL Move, BOOL OverWri
 void __stdcall FsStatusInfo(char* RemoteDir, int InfoStartEnd, int InfoOperation);
 int __stdcall FsExecuteFile(HWND MainWin, char* RemoteName, char* Verb);
 int __stdcall FsExtractCustomIcon(char* RemoteName, int ExtractFlags, HICON* TheIcon);
+void __stdcall FsSetDefaultParams(FsDefaultParamStruct* dps);
 }

@@ -54,6 +54,53 @@ void ShowFirstRunAbout() {
   IniFile->ExchangeBool("First Time", false);
 }
 
+namespace {
+
+constexpr const char* IniName = "Quenrith.ini";
+
+// Whether the settings file can be written where it is (opening it for writing creates it; one
+// that was not there before is removed again).
+bool CanWrite(const std::string& Path) {
+  HANDLE File = CreateFileA(Path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (File == INVALID_HANDLE_VALUE) return false;
+  const bool Created = GetLastError() != ERROR_ALREADY_EXISTS;
+  CloseHandle(File);
+  if (Created) DeleteFileA(Path.c_str());
+  return true;
+}
+
+// The settings the start reads: the interface language and what depends on it.
+void ApplySettings() {
+  IniFile->Mode = ModeRead;
+  IniFile->Section = "Main";
+  Language = IniFile->ExchangeString("Language", "");
+  ActivateLanguage();
+  HelpFile = DefaultHelpFile;
+  ChooseLanguageHelpFile();
+  RescanEntryName = " :: " + LoadText(TXT_RESCAN_DISK) + " ::";
+}
+
+// The settings file is beside the library unless that folder is read-only: it then waits for the
+// host's INI folder, and so does the first-start About box.
+bool SettingsWaitForHost = false;
+
+}  // namespace
+
+void SetHostIniName(const char* DefaultIniName) {
+  if (!SettingsWaitForHost || DefaultIniName == nullptr || IniFile == nullptr) return;
+  const std::string HostIni = DefaultIniName;
+  const size_t Slash = HostIni.find_last_of("\\/");
+  if (Slash == std::string::npos) return;
+  SettingsWaitForHost = false;
+  const std::string Moved = HostIni.substr(0, Slash + 1) + IniName;
+  // Settings that came with the library (read-only beside it) move along the first time.
+  CopyFileA(IniFile->FileName.c_str(), Moved.c_str(), TRUE);
+  IniFile = std::make_unique<TIniFile>(Moved);
+  ApplySettings();
+  ShowFirstRunAbout();
+}
+
 void LibraryLoad(HMODULE Module) {
   LibraryModule = Module;
   LanguageModule = Module;
@@ -97,15 +144,11 @@ int InitPlugin(int PluginNr, tProgressProc Progress) {
   HelpFile = HelpFileFor(ModuleFileName(LibraryModule));
   DefaultHelpFile = HelpFile;
 
-  IniFile = std::make_unique<TIniFile>(PluginFolder + "Quenrith.ini");
-  IniFile->Mode = ModeRead;
-  IniFile->Section = "Main";
-  Language = IniFile->ExchangeString("Language", "");
+  const std::string Beside = PluginFolder + IniName;
+  IniFile = std::make_unique<TIniFile>(Beside);
+  SettingsWaitForHost = !CanWrite(Beside);
+  ApplySettings();
 
-  ActivateLanguage();
-  ChooseLanguageHelpFile();
-
-  RescanEntryName = " :: " + LoadText(TXT_RESCAN_DISK) + " ::";
   ProgressProc = Progress;
   PluginNumber = PluginNr;
   ListingBlocked = false;
@@ -116,6 +159,6 @@ int InitPlugin(int PluginNr, tProgressProc Progress) {
   SearchLimits.MaxDate = EncodeDosDate(Today.wYear, Today.wMonth, Today.wDay);
 
   EnumerateDrives();
-  ShowFirstRunAbout();
+  if (!SettingsWaitForHost) ShowFirstRunAbout();
   return 0;
 }

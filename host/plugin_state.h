@@ -43,6 +43,10 @@ void ShowPluginMessage(HWND Owner, const std::string& Text);
 
 // The FsInit steps (the exported function calls this).
 int InitPlugin(int PluginNr, tProgressProc Progress);
+// The host's FsSetDefaultParams: the full name of its own INI file. When the library's folder
+// cannot be written, Quenrith.ini is kept in that file's folder from then on (the settings shipped
+// beside the library are copied there once), and the first-start About box shows then.
+void SetHostIniName(const char* DefaultIniName);
 // The About box on the first start ("First Time" in the INI file, true when missing), then never
 // again.
 void ShowFirstRunAbout();

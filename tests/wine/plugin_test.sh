@@ -12,12 +12,13 @@ host="$build/wfxhost.exe"
 work=$(mktemp -d)
 # The test host's stdout without Windows line ends; Wine's own notices on stderr are dropped.
 host_run() { wine "$host" "$@" 2>/dev/null | tr -d '\r'; }
-trap 'rm -rf "$work"' EXIT
+# A plugin folder made read-only by a bind mount is released on every way out.
+trap 'awk -v w="$work/" "index(\$2, w) == 1 { print \$2 }" /proc/mounts | while read -r m; do umount "$m"; done; rm -rf "$work"' EXIT
 
 # Exports under their plain names, imports only from Windows itself.
 dump=$($objdump -p "$build/Quenrith.dll")
 for f in FsInit FsGetDefRootName FsFindFirst FsFindNext FsFindClose FsGetFile FsRenMovFile FsStatusInfo \
-         FsExecuteFile FsExtractCustomIcon; do
+         FsExecuteFile FsExtractCustomIcon FsSetDefaultParams; do
     if printf '%s\n' "$dump" | grep -qE "^[[:space:]]+\[ *[0-9]+\] $f\$"; then pass; else fail "export $f"; fi
 done
 imports=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
@@ -48,6 +49,28 @@ for name in Quenrith.wfx Quenrith.wfx64; do
     printf 'nodialog 1500\n' > "$work/again"
     out=$(host_run --answer "$(winpath "$work/again")" "$plugin" init)
     expect_line "$out" 'robot: no dialog' "$name: no About box on the next start"
+
+    # A read-only plugin folder: the settings go to the folder of the host's INI file, once, and
+    # are read from there afterwards; a writable one keeps them beside the library.
+    hostini="$work/hostini-$name"
+    mkdir -p "$hostini"
+    rm -f "$folder/Quenrith.ini"
+    mount --bind "$folder" "$folder" && mount -o remount,ro,bind "$folder" || fail "$name: cannot make the plugin folder read-only"
+    out=$(host_run --answer "$(winpath "$work/first")" --ini "$(winpath "$hostini")\\wincmd.ini" "$plugin" init)
+    expect_line "$out" 'robot: dialog "About"' "$name: read-only folder: the first-run About box"
+    if grep -q '^First Time=0' "$hostini/Quenrith.ini" 2>/dev/null; then pass; else fail "$name: read-only folder: no Quenrith.ini beside the host's"; fi
+    printf '[Main]\r\nFirst Time=0\r\nLanguage=Deutsch.dll\r\n' > "$hostini/Quenrith.ini"
+    out=$(host_run --answer "$(winpath "$work/again")" --ini "$(winpath "$hostini")\\wincmd.ini" "$plugin" init)
+    expect_line "$out" 'robot: no dialog' "$name: read-only folder: no About box on the next start"
+    out=$(host_run --ini "$(winpath "$hostini")\\wincmd.ini" "$plugin" ls '\S:')
+    expect_line "$out" "00000000 0 -  :: Laufwerk neu durchsuchen ::" "$name: read-only folder: the settings are read from there"
+    umount "$folder"
+    [ ! -e "$folder/Quenrith.ini" ] && pass || fail "$name: read-only folder: a file appeared beside the library"
+    printf '[Main]\r\nFirst Time=0\r\n' > "$folder/Quenrith.ini"
+    rm -f "$hostini/Quenrith.ini"
+    out=$(host_run --answer "$(winpath "$work/again")" --ini "$(winpath "$hostini")\\wincmd.ini" "$plugin" init)
+    expect_line "$out" 'robot: no dialog' "$name: writable folder: its own settings"
+    [ ! -e "$hostini/Quenrith.ini" ] && pass || fail "$name: writable folder: settings written beside the host's INI"
 
     out=$(host_run "$plugin" ls '\')
     for d in Q R S T; do expect_line "$out" "00000010 0 - $d:" "$name: root lists $d:"; done

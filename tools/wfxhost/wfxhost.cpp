@@ -1,7 +1,7 @@
 // wfxhost: loads a file-system plugin the way the file manager does and drives it from the
 // command line, printing stable text that scripts can read.
 //
-//   wfxhost [--answer SCRIPT] [--callbacks] [--abort-at PERCENT] PLUGIN COMMAND ARGS [-- COMMAND ARGS]...
+//   wfxhost [--answer SCRIPT] [--callbacks] [--abort-at PERCENT] [--ini HOST_INI] PLUGIN COMMAND ARGS [-- COMMAND ARGS]...
 //
 // Commands (FsInit runs once before the first command that needs it):
 //   rootname                         FsGetDefRootName only, as the host does when it installs a plugin
@@ -34,6 +34,7 @@ using TFsRenMovFile = int(__stdcall*)(char*, char*, BOOL, BOOL, RemoteInfoStruct
 using TFsStatusInfo = void(__stdcall*)(char*, int, int);
 using TFsExecuteFile = int(__stdcall*)(HWND, char*, char*);
 using TFsExtractCustomIcon = int(__stdcall*)(char*, int, HICON*);
+using TFsSetDefaultParams = void(__stdcall*)(FsDefaultParamStruct*);
 
 struct TPlugin {
   HMODULE Module = nullptr;
@@ -47,6 +48,7 @@ struct TPlugin {
   TFsStatusInfo StatusInfo = nullptr;
   TFsExecuteFile ExecuteFile = nullptr;
   TFsExtractCustomIcon ExtractCustomIcon = nullptr;
+  TFsSetDefaultParams SetDefaultParams = nullptr;
   bool Initialised = false;
 };
 
@@ -55,6 +57,8 @@ bool PrintCallbacks = false;
 int AbortAt = -1;
 int LastPercent = -1;
 HWND MainWindow = nullptr;
+// The host's own INI file, named to the plugin right after FsInit as the file manager does.
+std::string HostIniName;
 
 void Print(const std::string& Line) { PrintLine(Line); }
 
@@ -100,6 +104,7 @@ bool Load(const char* FileName) {
   Plugin.StatusInfo = Lookup<TFsStatusInfo>("FsStatusInfo");
   Plugin.ExecuteFile = Lookup<TFsExecuteFile>("FsExecuteFile");
   Plugin.ExtractCustomIcon = Lookup<TFsExtractCustomIcon>("FsExtractCustomIcon");
+  Plugin.SetDefaultParams = Lookup<TFsSetDefaultParams>("FsSetDefaultParams");
   // The host refuses a plugin without these four.
   if (!Plugin.Init || !Plugin.FindFirst || !Plugin.FindNext || !Plugin.FindClose) {
     Print("not a file-system plugin: " + std::string(FileName));
@@ -112,6 +117,14 @@ void EnsureInit() {
   if (Plugin.Initialised) return;
   Plugin.Init(1, Progress, Log, Request);
   Plugin.Initialised = true;
+  if (Plugin.SetDefaultParams != nullptr) {
+    FsDefaultParamStruct Params = {};
+    Params.size = sizeof(Params);
+    Params.PluginInterfaceVersionLow = 30;
+    Params.PluginInterfaceVersionHi = 2;
+    lstrcpynA(Params.DefaultIniName, HostIniName.c_str(), sizeof(Params.DefaultIniName));
+    Plugin.SetDefaultParams(&Params);
+  }
 }
 
 std::string TimeText(const FILETIME& Time) {
@@ -385,7 +398,7 @@ bool RunCommand(const std::vector<std::string>& Args) {
 }
 
 int Usage() {
-  fprintf(stderr, "usage: wfxhost [--answer SCRIPT] [--callbacks] [--abort-at PERCENT] PLUGIN COMMAND ARGS [-- COMMAND ARGS]...\n");
+  fprintf(stderr, "usage: wfxhost [--answer SCRIPT] [--callbacks] [--abort-at PERCENT] [--ini HOST_INI] PLUGIN COMMAND ARGS [-- COMMAND ARGS]...\n");
   return 1;
 }
 
@@ -401,11 +414,20 @@ int main(int argc, char** argv) {
       PrintCallbacks = true;
     else if (strcmp(argv[i], "--abort-at") == 0 && i + 1 < argc)
       AbortAt = atoi(argv[++i]);
+    else if (strcmp(argv[i], "--ini") == 0 && i + 1 < argc)
+      HostIniName = argv[++i];
     else
       return Usage();
   }
   if (i >= argc) return Usage();
   const char* PluginFile = argv[i++];
+  if (HostIniName.empty()) {
+    // As the file manager's: an INI file in the host's own folder.
+    char Self[MAX_PATH] = {};
+    const DWORD Length = GetModuleFileNameA(nullptr, Self, MAX_PATH);
+    const std::string Path(Self, Length);
+    HostIniName = Path.substr(0, Path.find_last_of('\\') + 1) + "fsplugin.ini";
+  }
 
   // The host's main window, which owns what the plugin shows.
   MainWindow = CreateWindowExA(0, "STATIC", "wfxhost", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
