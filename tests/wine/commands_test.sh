@@ -140,6 +140,11 @@ expect_line "$log" 'FS_EXEC_SYMLINK \S:\Docs\' "rescan from a subfolder"
 before=$(printf '%s\n' "$log" | sed -n '2,/^total /p')
 after=$(printf '%s\n' "$log" | sed -n '/^FS_EXEC_SYMLINK \\S:\\$/,/^total /p' | sed 1d)
 expect_line "$before" "00000000 0 - \\S:\\Docs\\$rescan" "the tree before holds the folder's rescan entry"
+# What the engine makes up to show found entries has no time of its own: "-", not 1601-01-01.
+expect_line "$before" "00000010 0 - \\S:\\## Broken Links" "the broken-links folder lists without a time"
+orphans=$(printf '%s\n' "$before" | grep -c '^00000010 0 - \\S:\\## Broken Links\\#[0-9]* - Orphan$')
+[ "$orphans" -gt 0 ] && pass || fail "the orphan folders list without a time"
+expect_eq "$(printf '%s\n' "$before" | grep -cF ' 1601-01-01 ')" 0 "no entry of the tree is dated 1601-01-01"
 expect_eq "$after" "$before" "the rebuilt tree"
 expect_line "$log" "00000020 1500 2023-05-17 10:20:30 Same name.txt" "the folder lists after its rescan"
 
