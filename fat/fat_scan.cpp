@@ -16,10 +16,22 @@ constexpr uint16_t MaxDosTime = 0xBF7D;
 // An erased folder pointing at the first cluster of a folder above it would show that folder
 // again inside itself, without end.
 bool LeadsBackUp(const TFileRec* Folder) {
-  if (Folder->Location <= 2) return false;
   for (const TFileRec* Up = Folder->Parent; Up != nullptr; Up = Up->Parent)
     if (Up->Location == Folder->Location) return true;
   return false;
+}
+
+// The "." and ".." entries at the start of every subfolder: they name the folder and its parent,
+// never an entry of their own.
+bool IsDotEntry(const TByteReader& Entry) {
+  static const char Dot[] = ".          ", DotDot[] = "..         ";
+  bool IsDot = true, IsDotDot = true;
+  for (size_t i = 0; i < 11; ++i) {
+    const uint8_t c = Entry.U8(FatDirEntry::Name + i);
+    IsDot = IsDot && c == static_cast<uint8_t>(Dot[i]);
+    IsDotDot = IsDotDot && c == static_cast<uint8_t>(DotDot[i]);
+  }
+  return IsDot || IsDotDot;
 }
 
 }  // namespace
@@ -79,14 +91,18 @@ bool TFAT::ScanErasedFolder(uint32_t Start, TFileRec* Folder) {
   Parser.Feed(Cluster.data(), Cluster.size());
   // The chain of an erased folder is gone. Its further clusters, if it had any, are most likely the
   // next free ones, as for a file in smart mode: they are taken for as long as they still read as
-  // directory data and the folder has not ended yet.
+  // directory data and the folder has not ended yet. A cluster that begins with "." and ".." is
+  // the first of another folder (often its own subfolder, made right after it), never a part of
+  // this one.
   size_t Bytes = Cluster.size();
   uint32_t c = Start;
   while (Bytes + BytesPerCluster <= MaxChainBytes && !HasEndMark(Cluster.data(), Cluster.size())) {
     do ++c;
     while (c <= ClusterCount + 1 && GetFatEntry(c) != 0);
     std::vector<uint8_t> Next;
-    if (c > ClusterCount + 1 || !ReadChain(c, true, Next) || !LooksLikeDirectory(Next)) break;
+    if (c > ClusterCount + 1 || !ReadChain(c, true, Next) || IsFolderStart(TByteReader(Next.data(), Next.size())) ||
+        !LooksLikeDirectory(Next))
+      break;
     Cluster.swap(Next);
     Parser.Feed(Cluster.data(), Cluster.size());
     Bytes += Cluster.size();
@@ -226,6 +242,7 @@ void TFAT::TDirectoryParser::FileShortEntry(const TByteReader& Entry) {
   const bool ErasedMark = Entry.U8(FatDirEntry::Name) == FatDirEntry::ErasedMark;
   // Existing files are never listed.
   if (!IsFolder && !ErasedMark && !Folder->Erased) return;
+  if (IsDotEntry(Entry)) return;
   if (!ParseShortName(Entry, LongName)) return;
 
   if (!Engine.Plausible(Entry)) return;

@@ -119,35 +119,50 @@ TEST_P(FatFixture, ListsExactlyTheErasedEntriesAndTheFoldersAbove) {
 INSTANTIATE_TEST_SUITE_P(Images, FatFixture, testing::Values("fat12", "fat16", "fat32"));
 
 // An erased folder whose first cluster is that of a folder above it would show that folder inside
-// itself again and again. The engine shows it empty.
+// itself again and again. The engine shows it empty, whatever the cluster: cluster 2, the first of
+// FAT12 and FAT16, is a folder's like any other.
 TEST(FatLoops, AnErasedFolderLeadingBackUpIsShownEmpty) {
-  std::vector<uint8_t> Image = ReadFile(FixturesFolder() + "fat12.img");
-  if (FixturesFolder().empty() || Image.empty()) GTEST_SKIP() << "QUENRITH_FIXTURES holds no fat12";
+  if (FixturesFolder().empty()) GTEST_SKIP() << "QUENRITH_FIXTURES is not set";
   SearchLimits.MaxDate = 0xFFFF;
-  TVolumeSlot Slot;
-  TVolumeSlot::Next() = Image;
-  std::unique_ptr<TFAT> Probe = std::make_unique<TFAT>(17);
-  ASSERT_TRUE(Probe->ScanPath("Q:\\OLD STUFF\\"));
-  ASSERT_TRUE(Probe->WalkPath("Q:\\OLD STUFF\\"));
-  const uint32_t Cluster = Probe->Current->Location;
-  // Turn the erased NOTES.TXT inside it into an erased folder that points at the folder itself.
-  const size_t At = static_cast<size_t>(Probe->ClusterToSector(Cluster) * static_cast<uint64_t>(Probe->BytesPerSector));
-  bool Patched = false;
-  for (size_t e = At; e + 32 <= At + Probe->BytesPerCluster; e += 32)
-    if (memcmp(&Image[e], "\xE5OTES   TXT", 11) == 0) {
-      memcpy(&Image[e], "\xE5OOP      ", 11);
-      Image[e + 11] = 0x10;
-      Image[e + 26] = Cluster & 0xFF;
-      Image[e + 27] = (Cluster >> 8) & 0xFF;
-      memset(&Image[e + 28], 0, 4);
-      Patched = true;
-    }
-  ASSERT_TRUE(Patched);
-  TVolumeSlot::Next() = Image;
-  TFAT Engine(17);
-  ASSERT_TRUE(Engine.ScanPath("Q:\\OLD STUFF\\-OOP\\"));
-  ASSERT_TRUE(Engine.WalkPath("Q:\\OLD STUFF\\-OOP\\"));
-  EXPECT_EQ(Engine.Current->Location, Cluster);
-  EXPECT_EQ(Engine.Current->FirstChild, nullptr);
-  EXPECT_FALSE(Engine.ScanPath("Q:\\OLD STUFF\\-OOP\\-OOP\\"));
+  struct Case {
+    const char* Image;
+    const char* Folder;  // an erased folder, as listed
+    const char* Entry;   // the short name of an erased file inside it, made a folder below
+  } Cases[] = {
+      {"fat12", "OLD STUFF", "\xE5OTES   TXT"},
+      {"fatcase16", "-RAFTS", "\xE5" "01     TXT"},  // at cluster 2
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Image);
+    std::vector<uint8_t> Image = ReadFile(FixturesFolder() + c.Image + ".img");
+    ASSERT_FALSE(Image.empty()) << "tests/fixtures/make-images and make-fat-cases make it";
+    const std::string Folder = std::string("Q:\\") + c.Folder + "\\";
+    TVolumeSlot Slot;
+    TVolumeSlot::Next() = Image;
+    std::unique_ptr<TFAT> Probe = std::make_unique<TFAT>(17);
+    ASSERT_TRUE(Probe->ScanPath(Folder));
+    ASSERT_TRUE(Probe->WalkPath(Folder));
+    const uint32_t Cluster = Probe->Current->Location;
+    // Turn the erased file into an erased folder that points at the folder itself.
+    const size_t At = static_cast<size_t>(Probe->ClusterToSector(Cluster) * static_cast<uint64_t>(Probe->BytesPerSector));
+    bool Patched = false;
+    for (size_t e = At; e + 32 <= At + Probe->BytesPerCluster; e += 32)
+      if (memcmp(&Image[e], c.Entry, 11) == 0) {
+        memcpy(&Image[e], "\xE5OOP      ", 11);
+        Image[e + 11] = 0x10;
+        Image[e + 26] = Cluster & 0xFF;
+        Image[e + 27] = (Cluster >> 8) & 0xFF;
+        memset(&Image[e + 28], 0, 4);
+        Patched = true;
+      }
+    ASSERT_TRUE(Patched);
+    TVolumeSlot::Next() = Image;
+    TFAT Engine(17);
+    ASSERT_TRUE(Engine.ScanPath(Folder + "-OOP\\"));
+    ASSERT_TRUE(Engine.WalkPath(Folder + "-OOP\\"));
+    EXPECT_EQ(Engine.Current->Location, Cluster);
+    EXPECT_EQ(Engine.Current->FirstChild, nullptr);
+    EXPECT_FALSE(Engine.ScanPath(Folder + "-OOP\\-OOP\\"));
+  }
 }
+

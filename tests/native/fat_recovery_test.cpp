@@ -416,7 +416,9 @@ class ErasedFolderTest : public FatRecoveryTest {
     uint8_t* p = Disk.Bytes.data() + TVolume16::Offset(c);
     memset(p, 0, 4096);
     if (First == 2) {
-      auto Dot = Entry(".          ", 0x10, 500, 0), DotDot = Entry("..         ", 0x10, 0, 0);
+      // ALBUM's own, or those of a subfolder of ALBUM: ".." holds the parent's cluster, 0 for the root.
+      auto Dot = Entry(".          ", 0x10, static_cast<uint16_t>(c), 0);
+      auto DotDot = Entry("..         ", 0x10, c == 500 ? 0 : 500, 0);
       std::copy(Dot.begin(), Dot.end(), p);
       std::copy(DotDot.begin(), DotDot.end(), p + 32);
     }
@@ -451,6 +453,11 @@ TEST_F(ErasedFolderTest, StepsOverClustersNowInUse) {
   Disk.Use(501);
   Fill(502, 0, 10, 126);
   EXPECT_EQ(Listed(), 136u);
+}
+
+TEST_F(ErasedFolderTest, TheFirstClusterOfAnotherFolderEndsIt) {
+  Fill(501, 2, 40, 126);  // "." and "..", then entries: a subfolder made right after it
+  EXPECT_EQ(Listed(), 126u);
 }
 
 TEST_F(ErasedFolderTest, AnEmptyOrImplausibleClusterEndsTheFolder) {

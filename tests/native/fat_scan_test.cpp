@@ -174,6 +174,11 @@ TEST_F(FatScanTest, SubfoldersSkipDotEntriesAndAZeroByteEndsTheFolder) {
   std::vector<uint8_t> End(32, 0);
   const auto Bytes = Join({Short(Dot), Short(DotDot), Short(Erased), End, Short(After)});
   EXPECT_EQ(Parse(Bytes, false), std::vector<std::string>{"-ILE.TXT"});
+  // Wherever they stand, "." and ".." name a folder and its parent: they are never filed, not
+  // even in an erased folder, where every entry is.
+  const auto Dots = Join({Short(Erased), Short(Dot), Short(DotDot)});
+  EXPECT_EQ(Parse(Dots, true, false), std::vector<std::string>{"-ILE.TXT"});
+  EXPECT_EQ(Parse(Dots, true, true), std::vector<std::string>{"-ILE.TXT"});
   // A trailing piece shorter than an entry is no entry.
   auto Cut = Short(Erased);
   Cut.resize(31);
