@@ -14,10 +14,11 @@ namespace {
 constexpr uint16_t MaxDosTime = 0xBF7D;
 
 // An erased folder pointing at the first cluster of a folder above it would show that folder
-// again inside itself, without end.
-bool LeadsBackUp(const TFileRec* Folder) {
+// again inside itself, without end. Only the folders above whose Location is a cluster count:
+// the root of FAT12 and FAT16 lies outside the clusters, and its Location is a sector number.
+bool LeadsBackUp(const TFileRec* Folder, const TFileRec* Root, bool RootIsCluster) {
   for (const TFileRec* Up = Folder->Parent; Up != nullptr; Up = Up->Parent)
-    if (Up->Location == Folder->Location) return true;
+    if ((Up != Root || RootIsCluster) && Up->Location == Folder->Location) return true;
   return false;
 }
 
@@ -311,7 +312,7 @@ bool TFAT::ScanPath(const std::string& Path) {
       MatchFolder(*Folder);
       // The folder's cluster now holds existing data, or the folder leads back to one above it:
       // it is shown empty.
-      if (GetFatEntry(Folder->Location) != 0 || LeadsBackUp(Folder)) continue;
+      if (GetFatEntry(Folder->Location) != 0 || LeadsBackUp(Folder, &Root, FatType == Fat32)) continue;
       if (!ScanErasedFolder(Folder->Location, Folder)) break;
     } else {
       uint32_t Bytes = 0;
