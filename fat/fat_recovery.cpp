@@ -1,5 +1,6 @@
 // Rebuilding an erased FAT file's clusters: the reading modes, the damage estimate, the repair of
 // start clusters that lost their upper half, variants, and the FAT part of the destination dialog.
+#include <algorithm>
 #include <cstdio>
 
 #include "../engine/engine_host.h"
@@ -90,7 +91,10 @@ uint8_t TFAT::DamagePercent(uint32_t Start, uint32_t Size) {
   uint64_t Used = 0;
   for (uint64_t c = Start; c < Start + N; ++c)
     if (GetFatEntry(static_cast<uint32_t>(c)) != 0) ++Used;
-  return static_cast<uint8_t>(Used * 100 / N);
+  // One cluster in use among more than a hundred still makes a damaged file, to be read in smart
+  // mode and shown so: it never rounds down to 0.
+  if (Used == 0) return 0;
+  return static_cast<uint8_t>(std::max<uint64_t>(1, Used * 100 / N));
 }
 
 std::vector<uint32_t> TFAT::Candidates(uint32_t Location) const {

@@ -180,6 +180,17 @@ TEST_F(FatRecoveryTest, DamageCountsTheEntrysClustersInUse) {
   EXPECT_EQ(e->DamagePercent(201, 4096), 100);
   EXPECT_EQ(e->DamagePercent(201, 4097), 50);
   EXPECT_EQ(e->DamagePercent(200, 0), 0);
+  // One cluster in use among 150 is damage all the same: smart mode steps over it.
+  EXPECT_EQ(e->DamagePercent(200, 150 * 4096), 1);
+  EXPECT_EQ(e->DamagePercent(202, 150 * 4096), 0);
+  TFileRec Large = Erased(200, 150 * 4096);
+  e->AnalyzeEntry(Large);
+  EXPECT_EQ(Large.Damage, 1);
+  ASSERT_TRUE(e->RecoverEntry(Large, "D:\\large.bin", true));
+  const std::vector<uint32_t> Read = ClustersOf(Host.Files["D:\\large.bin"]);
+  ASSERT_EQ(Read.size(), 150u);
+  EXPECT_EQ(Read[1], 202u) << "cluster 201 is stepped over";
+  EXPECT_EQ(Read[149], 350u);
   TFileRec Zero = Erased(200, 0);
   e->AnalyzeEntry(Zero);
   EXPECT_EQ(Zero.Damage, DamageUnknown);
