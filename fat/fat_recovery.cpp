@@ -68,8 +68,9 @@ bool TFAT::ReadCluster(TFileRec& Entry, uint32_t Index, uint8_t* Buffer) {
     } else if (ReadMode == Consecutive) {
       ++CurrentCluster;
     } else {
+      // Clusters run from 2 to ClusterCount + 1; past the last, the read below fails.
       ++CurrentCluster;
-      while (CurrentCluster < ClusterCount && GetFatEntry(CurrentCluster) != 0) ++CurrentCluster;
+      while (CurrentCluster <= ClusterCount + 1 && GetFatEntry(CurrentCluster) != 0) ++CurrentCluster;
     }
   };
   if (Index > 0 && static_cast<int64_t>(Index) - 1 == LastIndex) {
@@ -99,8 +100,10 @@ uint8_t TFAT::DamagePercent(uint32_t Start, uint32_t Size) {
 
 std::vector<uint32_t> TFAT::Candidates(uint32_t Location) const {
   std::vector<uint32_t> List;
-  int64_t H = static_cast<int64_t>(ClusterCount >> 16);
-  if ((Location & 0xFFFF) > (ClusterCount & 0xFFFF)) --H;
+  // The last cluster is ClusterCount + 1.
+  const uint64_t Last = static_cast<uint64_t>(ClusterCount) + 1;
+  int64_t H = static_cast<int64_t>(Last >> 16);
+  if ((Location & 0xFFFF) > (Last & 0xFFFF)) --H;
   for (int64_t h = 0; h <= H; ++h) List.push_back(static_cast<uint32_t>((h << 16) | (Location & 0xFFFF)));
   return List;
 }

@@ -48,9 +48,11 @@ bool TFAT::Plausible(const TByteReader& Entry) const {
   const uint32_t Cluster = FirstCluster(Entry);
   const uint8_t Attributes = Entry.U8(FatDirEntry::Attributes);
   const bool IsFolder = (Attributes & AttrFolder) != 0;
-  const bool ClusterOk = BytesPerCluster != 0 &&
-                         ((Cluster >= 2 && static_cast<uint64_t>(Size / BytesPerCluster) + Cluster + 1 < ClusterCount) ||
-                          (Cluster == 0 && Size == 0 && !IsFolder));
+  // Its clusters, one at least, lie in the data area: clusters 2 to ClusterCount + 1.
+  if (BytesPerCluster == 0) return false;
+  const uint64_t Clusters = std::max<uint64_t>(1, (static_cast<uint64_t>(Size) + BytesPerCluster - 1) / BytesPerCluster);
+  const bool ClusterOk = (Cluster >= 2 && Cluster + Clusters - 1 <= static_cast<uint64_t>(ClusterCount) + 1) ||
+                         (Cluster == 0 && Size == 0 && !IsFolder);
   const uint16_t MaxDate = SearchLimits.MaxDate;
   return ClusterOk && Attributes <= 0x3F && Entry.U8(FatDirEntry::CreateTimeFine) <= 199 &&
          Entry.U16(FatDirEntry::CreateDate) <= MaxDate && Entry.U16(FatDirEntry::AccessDate) <= MaxDate &&

@@ -156,6 +156,19 @@ TEST_F(FatRecoveryTest, SmartModeStepsOverClustersNowInUse) {
   EXPECT_EQ(e->ReadMode, 2);
 }
 
+TEST_F(FatRecoveryTest, SmartModeReachesTheLastCluster) {
+  // 5000 clusters: the last is 5001. The one before it, cluster 5000, is in use.
+  Disk.Use(5000);
+  auto e = Engine();
+  TFileRec r = Erased(4998, 3 * 4096);
+  e->AnalyzeEntry(r);
+  EXPECT_EQ(r.Damage, 33);
+  ASSERT_TRUE(e->RecoverEntry(r, "D:\\end.bin", true));
+  EXPECT_EQ(e->Outcome, TRecoveryOutcome::Written);
+  EXPECT_EQ(ClustersOf(Host.Files["D:\\end.bin"]), (std::vector<uint32_t>{4998, 4999, 5001}));
+}
+
+
 TEST_F(FatRecoveryTest, AnIndexThatDoesNotFollowRestartsFromTheStart) {
   auto e = Engine();
   TFileRec r = Erased(100, 10 * 4096);
@@ -233,6 +246,8 @@ TEST(FatCandidates, UpperHalvesUpToTheClusterCount) {
   e.ClusterCount = (4u << 16) | 0x1000;
   EXPECT_EQ(e.Candidates(0x0800), (std::vector<uint32_t>{0x0800, 0x10800, 0x20800, 0x30800, 0x40800}));
   EXPECT_EQ(e.Candidates(0x2000).size(), 4u) << "low half above the count's low half";
+  EXPECT_EQ(e.Candidates(0x1001).back(), 0x41001u) << "the last cluster is ClusterCount + 1";
+  EXPECT_EQ(e.Candidates(0x1002).size(), 4u);
   e.ClusterCount = 0x1000;
   EXPECT_EQ(e.Candidates(0x0800), (std::vector<uint32_t>{0x0800})) << "FAT12/16: the location itself";
   EXPECT_TRUE(e.Candidates(0x2000).empty());

@@ -138,8 +138,12 @@ TEST_F(FatScanTest, ImplausibleEntriesAreLeftOut) {
   Add(true, "an empty file", [](TEntry& e) { e.Cluster = 0; e.Size = 0; });
   Add(false, "an empty folder without a cluster", [](TEntry& e) { e.Cluster = 0; e.Size = 0; e.Attributes = 0x10; });
   Add(false, "cluster 1", [](TEntry& e) { e.Cluster = 1; e.Size = 0; });
-  Add(true, "ten clusters ending inside the volume", [](TEntry& e) { e.Cluster = 1000 - 12; e.Size = 10 * 512; });
-  Add(false, "ten clusters running past it", [](TEntry& e) { e.Cluster = 1000 - 11; e.Size = 10 * 512; });
+  // 1000 clusters: the last is cluster 1001.
+  Add(true, "ten clusters ending at the last", [](TEntry& e) { e.Cluster = 1001 - 9; e.Size = 10 * 512; });
+  Add(true, "ten clusters, the last one part-filled", [](TEntry& e) { e.Cluster = 1001 - 9; e.Size = 9 * 512 + 1; });
+  Add(false, "ten clusters running past it", [](TEntry& e) { e.Cluster = 1001 - 8; e.Size = 10 * 512; });
+  Add(true, "a folder at the last cluster", [](TEntry& e) { e.Cluster = 1001; e.Size = 0; e.Attributes = 0x10; });
+  Add(false, "a folder past it", [](TEntry& e) { e.Cluster = 1002; e.Size = 0; e.Attributes = 0x10; });
   Add(false, "attributes above 0x3F", [](TEntry& e) { e.Attributes = 0x60; });
   Add(false, "more than 199 hundredths", [](TEntry& e) { e.Fine = 200; });
   Add(true, "199 hundredths", [](TEntry& e) { e.Fine = 199; });
