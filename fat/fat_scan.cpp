@@ -4,14 +4,11 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "../disk/dos_time.h"
 #include "../engine/engine_host.h"
-#include "../engine/scan_limits.h"
 #include "fat.h"
 
 namespace {
-
-// The latest DOS time there is: 23:59:58.
-constexpr uint16_t MaxDosTime = 0xBF7D;
 
 // An erased folder pointing at the first cluster of a folder above it would show that folder
 // again inside itself, without end. Only the folders above whose Location is a cluster count:
@@ -21,6 +18,26 @@ bool LeadsBackUp(const TFileRec* Folder, const TFileRec* Root, bool RootIsCluste
     if ((Up != Root || RootIsCluster) && Up->Location == Folder->Location) return true;
   return false;
 }
+
+bool IsLeapYear(int Year) { return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0; }
+
+// A date the form can hold but no clock writes: month 0 or above 12, day 0 or past the month's
+// last. 0 is no date at all (a system that keeps no creation or access date leaves it so).
+bool PossibleDate(uint16_t Date) {
+  if (Date == 0) return true;
+  static const int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const TDosDate d = DecodeDosDate(Date);
+  if (d.Month < 1 || d.Month > 12 || d.Day < 1) return false;
+  return d.Day <= Days[d.Month - 1] + (d.Month == 2 && IsLeapYear(d.Year) ? 1 : 0);
+}
+
+bool PossibleTime(uint16_t Time) {
+  const TDosTime t = DecodeDosTime(Time);
+  return t.Hour <= 23 && t.Minute <= 59 && t.Second <= 58;
+}
+
+// Hundredths of a second added to the creation time: two seconds at most.
+constexpr uint8_t MaxCreateTimeFine = 199;
 
 // The "." and ".." entries at the start of every subfolder: they name the folder and its parent,
 // never an entry of their own.
@@ -53,11 +70,11 @@ bool TFAT::Plausible(const TByteReader& Entry) const {
   const uint64_t Clusters = std::max<uint64_t>(1, (static_cast<uint64_t>(Size) + BytesPerCluster - 1) / BytesPerCluster);
   const bool ClusterOk = (Cluster >= 2 && Cluster + Clusters - 1 <= static_cast<uint64_t>(ClusterCount) + 1) ||
                          (Cluster == 0 && Size == 0 && !IsFolder);
-  const uint16_t MaxDate = SearchLimits.MaxDate;
-  return ClusterOk && Attributes <= 0x3F && Entry.U8(FatDirEntry::CreateTimeFine) <= 199 &&
-         Entry.U16(FatDirEntry::CreateDate) <= MaxDate && Entry.U16(FatDirEntry::AccessDate) <= MaxDate &&
-         Entry.U16(FatDirEntry::WriteDate) <= MaxDate && Entry.U16(FatDirEntry::CreateTime) <= MaxDosTime &&
-         Entry.U16(FatDirEntry::WriteTime) <= MaxDosTime;
+  // Any date the form holds may be right, a clock set ahead's too; impossible ones are not.
+  return ClusterOk && Attributes <= 0x3F && Entry.U8(FatDirEntry::CreateTimeFine) <= MaxCreateTimeFine &&
+         PossibleDate(Entry.U16(FatDirEntry::CreateDate)) && PossibleDate(Entry.U16(FatDirEntry::AccessDate)) &&
+         PossibleDate(Entry.U16(FatDirEntry::WriteDate)) && PossibleTime(Entry.U16(FatDirEntry::CreateTime)) &&
+         PossibleTime(Entry.U16(FatDirEntry::WriteTime));
 }
 
 bool TFAT::LooksLikeDirectory(const std::vector<uint8_t>& Cluster) const {

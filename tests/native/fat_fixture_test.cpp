@@ -3,14 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 
-#include "disk/dos_time.h"
-#include "engine/scan_limits.h"
 #include "fat/fat.h"
 #include "memory_volume.h"
 
@@ -71,10 +68,6 @@ TEST_P(FatFixture, ListsExactlyTheErasedEntriesAndTheFoldersAbove) {
   const std::string Base = FixturesFolder() + GetParam();
   const std::vector<uint8_t> Image = ReadFile(Base + ".img");
   if (FixturesFolder().empty() || Image.empty()) GTEST_SKIP() << "QUENRITH_FIXTURES holds no " << GetParam();
-  const time_t Now = time(nullptr);
-  const tm* Today = localtime(&Now);
-  SearchLimits.MaxDate = EncodeDosDate(Today->tm_year + 1900, Today->tm_mon + 1, Today->tm_mday);
-
   TVolumeSlot Slot;
   TVolumeSlot::Next() = Image;
   TFAT Engine(17);  // Q:
@@ -123,7 +116,6 @@ INSTANTIATE_TEST_SUITE_P(Images, FatFixture, testing::Values("fat12", "fat16", "
 // FAT12 and FAT16, is a folder's like any other.
 TEST(FatLoops, AnErasedFolderLeadingBackUpIsShownEmpty) {
   if (FixturesFolder().empty()) GTEST_SKIP() << "QUENRITH_FIXTURES is not set";
-  SearchLimits.MaxDate = 0xFFFF;
   struct Case {
     const char* Image;
     const char* Folder;  // an erased folder, as listed

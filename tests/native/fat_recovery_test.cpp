@@ -5,7 +5,6 @@
 #include <cstring>
 #include <map>
 
-#include "engine/scan_limits.h"
 #include "fat/fat.h"
 #include "filetypes/ft_checker.h"
 #include "memory_volume.h"
@@ -167,7 +166,6 @@ TEST_F(FatRecoveryTest, SmartModeReachesTheLastCluster) {
   EXPECT_EQ(e->Outcome, TRecoveryOutcome::Written);
   EXPECT_EQ(ClustersOf(Host.Files["D:\\end.bin"]), (std::vector<uint32_t>{4998, 4999, 5001}));
 }
-
 
 TEST_F(FatRecoveryTest, AnIndexThatDoesNotFollowRestartsFromTheStart) {
   auto e = Engine();
@@ -432,7 +430,6 @@ class ErasedFolderTest : public FatRecoveryTest {
   // An erased folder ALBUM at cluster 500 whose first cluster is full of erased files.
   void SetUp() override {
     FatRecoveryTest::SetUp();
-    SearchLimits.MaxDate = 0xFFFF;
     auto Root = Entry("\xE5LBUM      ", 0x10, 500, 0);
     std::copy(Root.begin(), Root.end(), Disk.Bytes.begin() + 41 * 512);
     Fill(500, 2, 128, 0);

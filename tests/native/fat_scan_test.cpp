@@ -4,13 +4,12 @@
 #include <cstring>
 
 #include "disk/dos_time.h"
-#include "engine/scan_limits.h"
 #include "fat/fat.h"
 #include "memory_volume.h"
 
 namespace {
 
-const uint16_t Today = EncodeDosDate(2026, 12, 22);
+const uint16_t Written = EncodeDosDate(2026, 12, 22);
 const uint16_t Noon = EncodeDosTime(12, 0, 0);
 
 struct TEntry {
@@ -19,7 +18,7 @@ struct TEntry {
   uint8_t Attributes = 0x20;
   uint32_t Cluster = 10;
   uint32_t Size = 100;
-  uint16_t Date = Today, Time = Noon;
+  uint16_t Date = Written, Time = Noon;
   uint8_t Fine = 0;
 };
 
@@ -70,7 +69,6 @@ class FatScanTest : public testing::Test {
  protected:
   TFAT Engine{3};  // no volume: only the geometry below matters
   void SetUp() override {
-    SearchLimits.MaxDate = Today;
     Engine.BytesPerCluster = 512;
     Engine.ClusterCount = 1000;
     Engine.FatType = Fat16;
@@ -131,10 +129,21 @@ TEST_F(FatScanTest, ImplausibleEntriesAreLeftOut) {
     Change(e);
     Cases.push_back({e, Listed, Why});
   };
-  Add(true, "dated on the start-up day", [](TEntry&) {});
-  Add(false, "dated the day after", [](TEntry& e) { e.Date = Today + 1; });
+  Add(true, "a plain entry", [](TEntry&) {});
+  Add(true, "dated years ahead", [](TEntry& e) { e.Date = EncodeDosDate(2031, 6, 20); });
+  Add(true, "dated on the last day the form holds", [](TEntry& e) { e.Date = EncodeDosDate(2107, 12, 31); });
+  Add(true, "no dates at all", [](TEntry& e) { e.Date = 0; });
+  Add(true, "29 February of a leap year", [](TEntry& e) { e.Date = EncodeDosDate(2024, 2, 29); });
+  Add(false, "29 February of another year", [](TEntry& e) { e.Date = EncodeDosDate(2100, 2, 29); });
+  Add(false, "31 April", [](TEntry& e) { e.Date = EncodeDosDate(2020, 4, 31); });
+  Add(false, "month 0", [](TEntry& e) { e.Date = EncodeDosDate(2020, 0, 5); });
+  Add(false, "month 13", [](TEntry& e) { e.Date = EncodeDosDate(2020, 13, 5); });
+  Add(false, "day 0", [](TEntry& e) { e.Date = EncodeDosDate(2020, 5, 0); });
   Add(true, "written at 23:59:58", [](TEntry& e) { e.Time = 0xBF7D; });
   Add(false, "a time past the last of the day", [](TEntry& e) { e.Time = 0xBF7E; });
+  Add(false, "hour 24", [](TEntry& e) { e.Time = EncodeDosTime(24, 0, 0); });
+  Add(false, "minute 60", [](TEntry& e) { e.Time = EncodeDosTime(10, 60, 0); });
+  Add(false, "second 60", [](TEntry& e) { e.Time = EncodeDosTime(10, 5, 60); });
   Add(true, "an empty file", [](TEntry& e) { e.Cluster = 0; e.Size = 0; });
   Add(false, "an empty folder without a cluster", [](TEntry& e) { e.Cluster = 0; e.Size = 0; e.Attributes = 0x10; });
   Add(false, "cluster 1", [](TEntry& e) { e.Cluster = 1; e.Size = 0; });
@@ -203,7 +212,7 @@ TEST_F(FatScanTest, TheSizeTextAndFieldsComeFromTheEntry) {
   EXPECT_EQ(r.Size, 123456u);
   EXPECT_EQ(r.Location, 0x12345u);
   EXPECT_EQ(r.CreateTimeFine, 57);
-  EXPECT_EQ(r.WriteDate, Today);
+  EXPECT_EQ(r.WriteDate, Written);
   EXPECT_EQ(r.WriteTime, Noon);
   Engine.FatType = Fat16;
   Engine.ClusterCount = 1000;
@@ -243,7 +252,6 @@ TEST_F(FatScanTest, DataHandedOverInPiecesIsFiledAsTheWhole) {
 TEST(FatFolderScan, AFolderWhoseChainCannotBeReadWholeKeepsNoEntries) {
   // FAT12 on 2880 sectors: table at sector 1, root at 19, cluster c at sector 33 + c - 2. The
   // root holds folder SUB (clusters 10, 11, 20); a long name runs from cluster 10 into 11.
-  SearchLimits.MaxDate = Today;
   auto Cat = [](std::initializer_list<std::vector<uint8_t>> Parts) {
     std::vector<uint8_t> All;
     for (const auto& p : Parts) All.insert(All.end(), p.begin(), p.end());
