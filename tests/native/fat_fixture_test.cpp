@@ -6,10 +6,12 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "fat/fat.h"
 #include "memory_volume.h"
+#include "sha256.h"
 
 namespace {
 
@@ -158,3 +160,122 @@ TEST(FatLoops, AnErasedFolderLeadingBackUpIsShownEmpty) {
   }
 }
 
+namespace {
+
+// Takes what a recovery writes, in memory.
+class TCaptureHost : public TRecordingHost {
+ public:
+  std::vector<uint8_t> Data;
+  class TTarget : public TTargetFile {
+   public:
+    explicit TTarget(std::vector<uint8_t>& AData) : Data(AData) { Data.clear(); }
+    bool Write(const void* p, size_t n) override {
+      Data.insert(Data.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+      return true;
+    }
+    uint64_t Written() const override { return Data.size(); }
+    std::vector<uint8_t>& Data;
+  };
+  std::unique_ptr<TTargetFile> CreateTarget(const std::string&) override { return std::make_unique<TTarget>(Data); }
+  void DeleteTarget(const std::string&) override { Data.clear(); }
+};
+
+// Every item below Path, as the host's listings scan them, by its path below the drive; false when
+// the folders nest deeper than any of the images' or hold more items than they do.
+bool WalkBounded(TFAT& Engine, const std::string& Path, int Depth, std::map<std::string, TFileRec*>& Out) {
+  if (Depth > 4 || Out.size() > 100) return false;
+  if (!Engine.ScanPath(EngineHost().UpperCase(Path)) || !Engine.WalkPath(Path)) return false;
+  std::vector<TFileRec*> Children;
+  for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling) Children.push_back(c);
+  for (TFileRec* c : Children) {
+    Out[Path.substr(2) + c->Name] = c;
+    if (c->IsFolder() && !WalkBounded(Engine, Path + c->Name + "\\", Depth + 1, Out)) return false;
+  }
+  return true;
+}
+
+// A path of fls ("a/_b/c.txt") as the listing names it: TSK shows the lost first character of an
+// erased short name as '_', the plugin as '-'.
+std::string ListedPath(const std::string& Fls) {
+  std::string Path = "\\" + Fls;
+  for (size_t i = 0; i < Path.size(); ++i) {
+    if (Path[i] == '/') Path[i] = '\\';
+    if (Path[i] == '_' && Path[i - 1] == '\\') Path[i] = '-';
+  }
+  return Path;
+}
+
+std::vector<std::vector<std::string>> ReadFields(const std::string& File) {
+  std::vector<std::vector<std::string>> Lines;
+  std::ifstream In(File);
+  std::string Line;
+  while (std::getline(In, Line)) {
+    std::vector<std::string> f;
+    std::stringstream s(Line);
+    std::string Field;
+    while (std::getline(s, Field, '\t')) f.push_back(Field);
+    Lines.push_back(f);
+  }
+  return Lines;
+}
+
+class FatCase : public testing::TestWithParam<const char*> {};
+
+}  // namespace
+
+// The small images of tests/fixtures/make-fat-cases: the erased items listed are exactly those
+// The Sleuth Kit lists (fls -r -d), and every erased file comes back as icat -r gives it.
+TEST_P(FatCase, ListsWhatTheSleuthKitListsAndRecoversWhatItRecovers) {
+  if (FixturesFolder().empty()) GTEST_SKIP() << "QUENRITH_FIXTURES is not set";
+  const std::string Base = FixturesFolder() + GetParam();
+  const std::vector<uint8_t> Image = ReadFile(Base + ".img");
+  ASSERT_FALSE(Image.empty()) << "no " << Base << ".img: run tests/fixtures/make-fat-cases";
+  std::set<std::string> Expected;
+  for (const auto& f : ReadFields(Base + ".fls")) {
+    ASSERT_EQ(f.size(), 2u);
+    ASSERT_EQ(f[0].compare(0, 4, f[0][0] == 'd' ? "d/d " : "r/r "), 0) << f[0];
+    Expected.insert((f[0][0] == 'd' ? "folder " : "file ") + ListedPath(f[1]));
+  }
+  ASSERT_FALSE(Expected.empty());
+
+  TVolumeSlot Slot;
+  TVolumeSlot::Next() = Image;
+  TCaptureHost Host;
+  SetEngineHost(&Host);
+  TFAT Engine(17);
+  ASSERT_TRUE(Engine.Valid);
+  std::map<std::string, TFileRec*> Listed;
+  EXPECT_TRUE(WalkBounded(Engine, "Q:\\", 0, Listed)) << "the listing does not end";
+  std::set<std::string> Erased;
+  for (const auto& [Path, Rec] : Listed) {
+    EXPECT_NE(Rec->Name, ".") << Path;
+    EXPECT_NE(Rec->Name, "..") << Path;
+    // Existing folders lead to erased items; fls -d lists erased ones only.
+    if (Rec->Erased) Erased.insert((Rec->IsFolder() ? "folder " : "file ") + Path);
+  }
+  EXPECT_EQ(Erased, Expected);
+
+  for (const auto& f : ReadFields(Base + ".icat")) {
+    ASSERT_EQ(f.size(), 3u);
+    const std::string Path = ListedPath(f[0]);
+    SCOPED_TRACE(Path);
+    auto Found = Listed.find(Path);
+    if (Found == Listed.end()) {
+      ADD_FAILURE() << "not listed";
+      continue;
+    }
+    TFileRec& Rec = *Found->second;
+    EXPECT_EQ(std::to_string(Rec.Size), f[1]);
+    // As the host's get does it: the entry is analysed first, then recovered.
+    Engine.AnalyzeEntry(Rec);
+    TFileRec Entry = Rec;
+    Host.Data.clear();
+    EXPECT_TRUE(Engine.RecoverEntry(Entry, "D:\\out.bin", true));
+    EXPECT_EQ(Engine.Outcome, TRecoveryOutcome::Written);
+    EXPECT_EQ(Sha256(Host.Data), f[2]) << Host.Data.size() << " bytes, damage " << int(Rec.Damage);
+  }
+  Engine.ClearTree();
+  SetEngineHost(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, FatCase, testing::Values("fatcase12", "fatcase16"));
