@@ -4,10 +4,8 @@
 
 #include "../disk/dos_time.h"
 #include "engine_host.h"
-#include "scan_limits.h"
 
 bool PlatformIsNT = true;
-TFindRec SearchLimits;
 
 TFileSystem::TFileSystem(uint8_t ADriveNumber) {
   Root.Attributes = AttrFolder;

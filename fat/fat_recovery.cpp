@@ -1,5 +1,6 @@
 // Rebuilding an erased FAT file's clusters: the reading modes, the damage estimate, the repair of
 // start clusters that lost their upper half, variants, and the FAT part of the destination dialog.
+#include <algorithm>
 #include <cstdio>
 
 #include "../engine/engine_host.h"
@@ -67,8 +68,9 @@ bool TFAT::ReadCluster(TFileRec& Entry, uint32_t Index, uint8_t* Buffer) {
     } else if (ReadMode == Consecutive) {
       ++CurrentCluster;
     } else {
+      // Clusters run from 2 to ClusterCount + 1; past the last, the read below fails.
       ++CurrentCluster;
-      while (CurrentCluster < ClusterCount && GetFatEntry(CurrentCluster) != 0) ++CurrentCluster;
+      while (CurrentCluster <= ClusterCount + 1 && GetFatEntry(CurrentCluster) != 0) ++CurrentCluster;
     }
   };
   if (Index > 0 && static_cast<int64_t>(Index) - 1 == LastIndex) {
@@ -90,13 +92,18 @@ uint8_t TFAT::DamagePercent(uint32_t Start, uint32_t Size) {
   uint64_t Used = 0;
   for (uint64_t c = Start; c < Start + N; ++c)
     if (GetFatEntry(static_cast<uint32_t>(c)) != 0) ++Used;
-  return static_cast<uint8_t>(Used * 100 / N);
+  // One cluster in use among more than a hundred still makes a damaged file, to be read in smart
+  // mode and shown so: it never rounds down to 0.
+  if (Used == 0) return 0;
+  return static_cast<uint8_t>(std::max<uint64_t>(1, Used * 100 / N));
 }
 
 std::vector<uint32_t> TFAT::Candidates(uint32_t Location) const {
   std::vector<uint32_t> List;
-  int64_t H = static_cast<int64_t>(ClusterCount >> 16);
-  if ((Location & 0xFFFF) > (ClusterCount & 0xFFFF)) --H;
+  // The last cluster is ClusterCount + 1.
+  const uint64_t Last = static_cast<uint64_t>(ClusterCount) + 1;
+  int64_t H = static_cast<int64_t>(Last >> 16);
+  if ((Location & 0xFFFF) > (Last & 0xFFFF)) --H;
   for (int64_t h = 0; h <= H; ++h) List.push_back(static_cast<uint32_t>((h << 16) | (Location & 0xFFFF)));
   return List;
 }

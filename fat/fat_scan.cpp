@@ -4,22 +4,52 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "../disk/dos_time.h"
 #include "../engine/engine_host.h"
-#include "../engine/scan_limits.h"
 #include "fat.h"
 
 namespace {
 
-// The latest DOS time there is: 23:59:58.
-constexpr uint16_t MaxDosTime = 0xBF7D;
-
 // An erased folder pointing at the first cluster of a folder above it would show that folder
-// again inside itself, without end.
-bool LeadsBackUp(const TFileRec* Folder) {
-  if (Folder->Location <= 2) return false;
+// again inside itself, without end. Only the folders above whose Location is a cluster count:
+// the root of FAT12 and FAT16 lies outside the clusters, and its Location is a sector number.
+bool LeadsBackUp(const TFileRec* Folder, const TFileRec* Root, bool RootIsCluster) {
   for (const TFileRec* Up = Folder->Parent; Up != nullptr; Up = Up->Parent)
-    if (Up->Location == Folder->Location) return true;
+    if ((Up != Root || RootIsCluster) && Up->Location == Folder->Location) return true;
   return false;
+}
+
+bool IsLeapYear(int Year) { return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0; }
+
+// A date the form can hold but no clock writes: month 0 or above 12, day 0 or past the month's
+// last. 0 is no date at all (a system that keeps no creation or access date leaves it so).
+bool PossibleDate(uint16_t Date) {
+  if (Date == 0) return true;
+  static const int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const TDosDate d = DecodeDosDate(Date);
+  if (d.Month < 1 || d.Month > 12 || d.Day < 1) return false;
+  return d.Day <= Days[d.Month - 1] + (d.Month == 2 && IsLeapYear(d.Year) ? 1 : 0);
+}
+
+bool PossibleTime(uint16_t Time) {
+  const TDosTime t = DecodeDosTime(Time);
+  return t.Hour <= 23 && t.Minute <= 59 && t.Second <= 58;
+}
+
+// Hundredths of a second added to the creation time: two seconds at most.
+constexpr uint8_t MaxCreateTimeFine = 199;
+
+// The "." and ".." entries at the start of every subfolder: they name the folder and its parent,
+// never an entry of their own.
+bool IsDotEntry(const TByteReader& Entry) {
+  static const char Dot[] = ".          ", DotDot[] = "..         ";
+  bool IsDot = true, IsDotDot = true;
+  for (size_t i = 0; i < 11; ++i) {
+    const uint8_t c = Entry.U8(FatDirEntry::Name + i);
+    IsDot = IsDot && c == static_cast<uint8_t>(Dot[i]);
+    IsDotDot = IsDotDot && c == static_cast<uint8_t>(DotDot[i]);
+  }
+  return IsDot || IsDotDot;
 }
 
 }  // namespace
@@ -35,14 +65,16 @@ bool TFAT::Plausible(const TByteReader& Entry) const {
   const uint32_t Cluster = FirstCluster(Entry);
   const uint8_t Attributes = Entry.U8(FatDirEntry::Attributes);
   const bool IsFolder = (Attributes & AttrFolder) != 0;
-  const bool ClusterOk = BytesPerCluster != 0 &&
-                         ((Cluster >= 2 && static_cast<uint64_t>(Size / BytesPerCluster) + Cluster + 1 < ClusterCount) ||
-                          (Cluster == 0 && Size == 0 && !IsFolder));
-  const uint16_t MaxDate = SearchLimits.MaxDate;
-  return ClusterOk && Attributes <= 0x3F && Entry.U8(FatDirEntry::CreateTimeFine) <= 199 &&
-         Entry.U16(FatDirEntry::CreateDate) <= MaxDate && Entry.U16(FatDirEntry::AccessDate) <= MaxDate &&
-         Entry.U16(FatDirEntry::WriteDate) <= MaxDate && Entry.U16(FatDirEntry::CreateTime) <= MaxDosTime &&
-         Entry.U16(FatDirEntry::WriteTime) <= MaxDosTime;
+  // Its clusters, one at least, lie in the data area: clusters 2 to ClusterCount + 1.
+  if (BytesPerCluster == 0) return false;
+  const uint64_t Clusters = std::max<uint64_t>(1, (static_cast<uint64_t>(Size) + BytesPerCluster - 1) / BytesPerCluster);
+  const bool ClusterOk = (Cluster >= 2 && Cluster + Clusters - 1 <= static_cast<uint64_t>(ClusterCount) + 1) ||
+                         (Cluster == 0 && Size == 0 && !IsFolder);
+  // Any date the form holds may be right, a clock set ahead's too; impossible ones are not.
+  return ClusterOk && Attributes <= 0x3F && Entry.U8(FatDirEntry::CreateTimeFine) <= MaxCreateTimeFine &&
+         PossibleDate(Entry.U16(FatDirEntry::CreateDate)) && PossibleDate(Entry.U16(FatDirEntry::AccessDate)) &&
+         PossibleDate(Entry.U16(FatDirEntry::WriteDate)) && PossibleTime(Entry.U16(FatDirEntry::CreateTime)) &&
+         PossibleTime(Entry.U16(FatDirEntry::WriteTime));
 }
 
 bool TFAT::LooksLikeDirectory(const std::vector<uint8_t>& Cluster) const {
@@ -79,14 +111,18 @@ bool TFAT::ScanErasedFolder(uint32_t Start, TFileRec* Folder) {
   Parser.Feed(Cluster.data(), Cluster.size());
   // The chain of an erased folder is gone. Its further clusters, if it had any, are most likely the
   // next free ones, as for a file in smart mode: they are taken for as long as they still read as
-  // directory data and the folder has not ended yet.
+  // directory data and the folder has not ended yet. A cluster that begins with "." and ".." is
+  // the first of another folder (often its own subfolder, made right after it), never a part of
+  // this one.
   size_t Bytes = Cluster.size();
   uint32_t c = Start;
   while (Bytes + BytesPerCluster <= MaxChainBytes && !HasEndMark(Cluster.data(), Cluster.size())) {
     do ++c;
     while (c <= ClusterCount + 1 && GetFatEntry(c) != 0);
     std::vector<uint8_t> Next;
-    if (c > ClusterCount + 1 || !ReadChain(c, true, Next) || !LooksLikeDirectory(Next)) break;
+    if (c > ClusterCount + 1 || !ReadChain(c, true, Next) || IsFolderStart(TByteReader(Next.data(), Next.size())) ||
+        !LooksLikeDirectory(Next))
+      break;
     Cluster.swap(Next);
     Parser.Feed(Cluster.data(), Cluster.size());
     Bytes += Cluster.size();
@@ -226,6 +262,7 @@ void TFAT::TDirectoryParser::FileShortEntry(const TByteReader& Entry) {
   const bool ErasedMark = Entry.U8(FatDirEntry::Name) == FatDirEntry::ErasedMark;
   // Existing files are never listed.
   if (!IsFolder && !ErasedMark && !Folder->Erased) return;
+  if (IsDotEntry(Entry)) return;
   if (!ParseShortName(Entry, LongName)) return;
 
   if (!Engine.Plausible(Entry)) return;
@@ -294,7 +331,7 @@ bool TFAT::ScanPath(const std::string& Path) {
       MatchFolder(*Folder);
       // The folder's cluster now holds existing data, or the folder leads back to one above it:
       // it is shown empty.
-      if (GetFatEntry(Folder->Location) != 0 || LeadsBackUp(Folder)) continue;
+      if (GetFatEntry(Folder->Location) != 0 || LeadsBackUp(Folder, &Root, FatType == Fat32)) continue;
       if (!ScanErasedFolder(Folder->Location, Folder)) break;
     } else {
       uint32_t Bytes = 0;

@@ -1,6 +1,5 @@
 #include "plugin_state.h"
 
-#include "../disk/dos_time.h"
 #include "../disk/version_info.h"
 #include "../disk/volume_factory.h"
 #include "../disk/vwin32.h"
@@ -152,11 +151,6 @@ int InitPlugin(int PluginNr, tProgressProc Progress) {
   ProgressProc = Progress;
   PluginNumber = PluginNr;
   ListingBlocked = false;
-
-  SearchLimits = TFindRec{};
-  SYSTEMTIME Today;
-  GetLocalTime(&Today);
-  SearchLimits.MaxDate = EncodeDosDate(Today.wYear, Today.wMonth, Today.wDay);
 
   EnumerateDrives();
   if (!SettingsWaitForHost) ShowFirstRunAbout();

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/scan_limits.h"
 #include "fat/fat.h"
 #include "filetypes/ft_checker.h"
 #include "image_fuzz.h"
@@ -32,7 +31,6 @@ void Walk(TFAT& Engine, ImageFuzz::THost& Host, const std::string& Path, int Dep
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  SearchLimits.MaxDate = 0xFFFF;
   BuildValidNameCharacters();
   // The checker reads the table where it lies: it lives as long as the process.
   static const std::vector<uint8_t> Table = ReadFile(QUENRITH_FTP_TABLE);

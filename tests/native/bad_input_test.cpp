@@ -142,7 +142,6 @@ int FilesOf(const std::string& Name, const std::string& Kind) {
 TEST(BadInput, EveryImageOfTheTableIsHandledAsItSays) {
   const std::vector<TCase> Cases = ReadTable();
   if (Cases.empty()) GTEST_SKIP() << "QUENRITH_BAD_IMAGES holds no table.tsv (tests/fixtures/make-bad-images)";
-  SearchLimits.MaxDate = 0xFFFF;
   SetVolumeFactory(MakeImageVolume);
   for (const TCase& c : Cases) {
     SCOPED_TRACE(c.Name + ": " + c.What);
@@ -177,7 +176,6 @@ TEST(BadInput, EveryImageOfTheTableIsHandledAsItSays) {
 
 TEST(NeverWritten, ScanningAndRecoveringEverythingLeavesEachFixtureImageAsItWas) {
   if (FixturesFolder().empty()) GTEST_SKIP() << "QUENRITH_FIXTURES is not set";
-  SearchLimits.MaxDate = 0xFFFF;
   SetVolumeFactory(MakeImageVolume);
   for (const char* Name : {"fat12", "fat16", "fat32", "fat32hi", "ntfs"}) {
     SCOPED_TRACE(Name);

@@ -3,16 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 
-#include "disk/dos_time.h"
-#include "engine/scan_limits.h"
 #include "fat/fat.h"
 #include "memory_volume.h"
+#include "sha256.h"
 
 namespace {
 
@@ -71,10 +70,6 @@ TEST_P(FatFixture, ListsExactlyTheErasedEntriesAndTheFoldersAbove) {
   const std::string Base = FixturesFolder() + GetParam();
   const std::vector<uint8_t> Image = ReadFile(Base + ".img");
   if (FixturesFolder().empty() || Image.empty()) GTEST_SKIP() << "QUENRITH_FIXTURES holds no " << GetParam();
-  const time_t Now = time(nullptr);
-  const tm* Today = localtime(&Now);
-  SearchLimits.MaxDate = EncodeDosDate(Today->tm_year + 1900, Today->tm_mon + 1, Today->tm_mday);
-
   TVolumeSlot Slot;
   TVolumeSlot::Next() = Image;
   TFAT Engine(17);  // Q:
@@ -119,35 +114,168 @@ TEST_P(FatFixture, ListsExactlyTheErasedEntriesAndTheFoldersAbove) {
 INSTANTIATE_TEST_SUITE_P(Images, FatFixture, testing::Values("fat12", "fat16", "fat32"));
 
 // An erased folder whose first cluster is that of a folder above it would show that folder inside
-// itself again and again. The engine shows it empty.
+// itself again and again. The engine shows it empty, whatever the cluster: cluster 2, the first of
+// FAT12 and FAT16, is a folder's like any other.
 TEST(FatLoops, AnErasedFolderLeadingBackUpIsShownEmpty) {
-  std::vector<uint8_t> Image = ReadFile(FixturesFolder() + "fat12.img");
-  if (FixturesFolder().empty() || Image.empty()) GTEST_SKIP() << "QUENRITH_FIXTURES holds no fat12";
-  SearchLimits.MaxDate = 0xFFFF;
+  if (FixturesFolder().empty()) GTEST_SKIP() << "QUENRITH_FIXTURES is not set";
+  struct Case {
+    const char* Image;
+    const char* Folder;  // an erased folder, as listed
+    const char* Entry;   // the short name of an erased file inside it, made a folder below
+  } Cases[] = {
+      {"fat12", "OLD STUFF", "\xE5OTES   TXT"},
+      {"fatcase16", "-RAFTS", "\xE5" "01     TXT"},  // at cluster 2
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Image);
+    std::vector<uint8_t> Image = ReadFile(FixturesFolder() + c.Image + ".img");
+    ASSERT_FALSE(Image.empty()) << "tests/fixtures/make-images and make-fat-cases make it";
+    const std::string Folder = std::string("Q:\\") + c.Folder + "\\";
+    TVolumeSlot Slot;
+    TVolumeSlot::Next() = Image;
+    std::unique_ptr<TFAT> Probe = std::make_unique<TFAT>(17);
+    ASSERT_TRUE(Probe->ScanPath(Folder));
+    ASSERT_TRUE(Probe->WalkPath(Folder));
+    const uint32_t Cluster = Probe->Current->Location;
+    // Turn the erased file into an erased folder that points at the folder itself.
+    const size_t At = static_cast<size_t>(Probe->ClusterToSector(Cluster) * static_cast<uint64_t>(Probe->BytesPerSector));
+    bool Patched = false;
+    for (size_t e = At; e + 32 <= At + Probe->BytesPerCluster; e += 32)
+      if (memcmp(&Image[e], c.Entry, 11) == 0) {
+        memcpy(&Image[e], "\xE5OOP      ", 11);
+        Image[e + 11] = 0x10;
+        Image[e + 26] = Cluster & 0xFF;
+        Image[e + 27] = (Cluster >> 8) & 0xFF;
+        memset(&Image[e + 28], 0, 4);
+        Patched = true;
+      }
+    ASSERT_TRUE(Patched);
+    TVolumeSlot::Next() = Image;
+    TFAT Engine(17);
+    ASSERT_TRUE(Engine.ScanPath(Folder + "-OOP\\"));
+    ASSERT_TRUE(Engine.WalkPath(Folder + "-OOP\\"));
+    EXPECT_EQ(Engine.Current->Location, Cluster);
+    EXPECT_EQ(Engine.Current->FirstChild, nullptr);
+    EXPECT_FALSE(Engine.ScanPath(Folder + "-OOP\\-OOP\\"));
+  }
+}
+
+namespace {
+
+// Takes what a recovery writes, in memory.
+class TCaptureHost : public TRecordingHost {
+ public:
+  std::vector<uint8_t> Data;
+  class TTarget : public TTargetFile {
+   public:
+    explicit TTarget(std::vector<uint8_t>& AData) : Data(AData) { Data.clear(); }
+    bool Write(const void* p, size_t n) override {
+      Data.insert(Data.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+      return true;
+    }
+    uint64_t Written() const override { return Data.size(); }
+    std::vector<uint8_t>& Data;
+  };
+  std::unique_ptr<TTargetFile> CreateTarget(const std::string&) override { return std::make_unique<TTarget>(Data); }
+  void DeleteTarget(const std::string&) override { Data.clear(); }
+};
+
+// Every item below Path, as the host's listings scan them, by its path below the drive; false when
+// the folders nest deeper than any of the images' or hold more items than they do.
+bool WalkBounded(TFAT& Engine, const std::string& Path, int Depth, std::map<std::string, TFileRec*>& Out) {
+  if (Depth > 4 || Out.size() > 100) return false;
+  if (!Engine.ScanPath(EngineHost().UpperCase(Path)) || !Engine.WalkPath(Path)) return false;
+  std::vector<TFileRec*> Children;
+  for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling) Children.push_back(c);
+  for (TFileRec* c : Children) {
+    Out[Path.substr(2) + c->Name] = c;
+    if (c->IsFolder() && !WalkBounded(Engine, Path + c->Name + "\\", Depth + 1, Out)) return false;
+  }
+  return true;
+}
+
+// A path of fls ("a/_b/c.txt") as the listing names it: TSK shows the lost first character of an
+// erased short name as '_', the plugin as '-'.
+std::string ListedPath(const std::string& Fls) {
+  std::string Path = "\\" + Fls;
+  for (size_t i = 0; i < Path.size(); ++i) {
+    if (Path[i] == '/') Path[i] = '\\';
+    if (Path[i] == '_' && Path[i - 1] == '\\') Path[i] = '-';
+  }
+  return Path;
+}
+
+std::vector<std::vector<std::string>> ReadFields(const std::string& File) {
+  std::vector<std::vector<std::string>> Lines;
+  std::ifstream In(File);
+  std::string Line;
+  while (std::getline(In, Line)) {
+    std::vector<std::string> f;
+    std::stringstream s(Line);
+    std::string Field;
+    while (std::getline(s, Field, '\t')) f.push_back(Field);
+    Lines.push_back(f);
+  }
+  return Lines;
+}
+
+class FatCase : public testing::TestWithParam<const char*> {};
+
+}  // namespace
+
+// The small images of tests/fixtures/make-fat-cases: the erased items listed are exactly those
+// The Sleuth Kit lists (fls -r -d), and every erased file comes back as icat -r gives it.
+TEST_P(FatCase, ListsWhatTheSleuthKitListsAndRecoversWhatItRecovers) {
+  if (FixturesFolder().empty()) GTEST_SKIP() << "QUENRITH_FIXTURES is not set";
+  const std::string Base = FixturesFolder() + GetParam();
+  const std::vector<uint8_t> Image = ReadFile(Base + ".img");
+  ASSERT_FALSE(Image.empty()) << "no " << Base << ".img: run tests/fixtures/make-fat-cases";
+  std::set<std::string> Expected;
+  for (const auto& f : ReadFields(Base + ".fls")) {
+    ASSERT_EQ(f.size(), 2u);
+    ASSERT_EQ(f[0].compare(0, 4, f[0][0] == 'd' ? "d/d " : "r/r "), 0) << f[0];
+    Expected.insert((f[0][0] == 'd' ? "folder " : "file ") + ListedPath(f[1]));
+  }
+  ASSERT_FALSE(Expected.empty());
+
   TVolumeSlot Slot;
   TVolumeSlot::Next() = Image;
-  std::unique_ptr<TFAT> Probe = std::make_unique<TFAT>(17);
-  ASSERT_TRUE(Probe->ScanPath("Q:\\OLD STUFF\\"));
-  ASSERT_TRUE(Probe->WalkPath("Q:\\OLD STUFF\\"));
-  const uint32_t Cluster = Probe->Current->Location;
-  // Turn the erased NOTES.TXT inside it into an erased folder that points at the folder itself.
-  const size_t At = static_cast<size_t>(Probe->ClusterToSector(Cluster) * static_cast<uint64_t>(Probe->BytesPerSector));
-  bool Patched = false;
-  for (size_t e = At; e + 32 <= At + Probe->BytesPerCluster; e += 32)
-    if (memcmp(&Image[e], "\xE5OTES   TXT", 11) == 0) {
-      memcpy(&Image[e], "\xE5OOP      ", 11);
-      Image[e + 11] = 0x10;
-      Image[e + 26] = Cluster & 0xFF;
-      Image[e + 27] = (Cluster >> 8) & 0xFF;
-      memset(&Image[e + 28], 0, 4);
-      Patched = true;
-    }
-  ASSERT_TRUE(Patched);
-  TVolumeSlot::Next() = Image;
+  TCaptureHost Host;
+  SetEngineHost(&Host);
   TFAT Engine(17);
-  ASSERT_TRUE(Engine.ScanPath("Q:\\OLD STUFF\\-OOP\\"));
-  ASSERT_TRUE(Engine.WalkPath("Q:\\OLD STUFF\\-OOP\\"));
-  EXPECT_EQ(Engine.Current->Location, Cluster);
-  EXPECT_EQ(Engine.Current->FirstChild, nullptr);
-  EXPECT_FALSE(Engine.ScanPath("Q:\\OLD STUFF\\-OOP\\-OOP\\"));
+  ASSERT_TRUE(Engine.Valid);
+  std::map<std::string, TFileRec*> Listed;
+  EXPECT_TRUE(WalkBounded(Engine, "Q:\\", 0, Listed)) << "the listing does not end";
+  std::set<std::string> Erased;
+  for (const auto& [Path, Rec] : Listed) {
+    EXPECT_NE(Rec->Name, ".") << Path;
+    EXPECT_NE(Rec->Name, "..") << Path;
+    // Existing folders lead to erased items; fls -d lists erased ones only.
+    if (Rec->Erased) Erased.insert((Rec->IsFolder() ? "folder " : "file ") + Path);
+  }
+  EXPECT_EQ(Erased, Expected);
+
+  for (const auto& f : ReadFields(Base + ".icat")) {
+    ASSERT_EQ(f.size(), 3u);
+    const std::string Path = ListedPath(f[0]);
+    SCOPED_TRACE(Path);
+    auto Found = Listed.find(Path);
+    if (Found == Listed.end()) {
+      ADD_FAILURE() << "not listed";
+      continue;
+    }
+    TFileRec& Rec = *Found->second;
+    EXPECT_EQ(std::to_string(Rec.Size), f[1]);
+    // As the host's get does it: the entry is analysed first, then recovered.
+    Engine.AnalyzeEntry(Rec);
+    TFileRec Entry = Rec;
+    Host.Data.clear();
+    EXPECT_TRUE(Engine.RecoverEntry(Entry, "D:\\out.bin", true));
+    EXPECT_EQ(Engine.Outcome, TRecoveryOutcome::Written);
+    EXPECT_EQ(Sha256(Host.Data), f[2]) << Host.Data.size() << " bytes, damage " << int(Rec.Damage);
+  }
+  Engine.ClearTree();
+  SetEngineHost(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Images, FatCase, testing::Values("fatcase12", "fatcase16"));

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <map>
 
-#include "engine/scan_limits.h"
 #include "fat/fat.h"
 #include "filetypes/ft_checker.h"
 #include "memory_volume.h"
@@ -156,6 +155,18 @@ TEST_F(FatRecoveryTest, SmartModeStepsOverClustersNowInUse) {
   EXPECT_EQ(e->ReadMode, 2);
 }
 
+TEST_F(FatRecoveryTest, SmartModeReachesTheLastCluster) {
+  // 5000 clusters: the last is 5001. The one before it, cluster 5000, is in use.
+  Disk.Use(5000);
+  auto e = Engine();
+  TFileRec r = Erased(4998, 3 * 4096);
+  e->AnalyzeEntry(r);
+  EXPECT_EQ(r.Damage, 33);
+  ASSERT_TRUE(e->RecoverEntry(r, "D:\\end.bin", true));
+  EXPECT_EQ(e->Outcome, TRecoveryOutcome::Written);
+  EXPECT_EQ(ClustersOf(Host.Files["D:\\end.bin"]), (std::vector<uint32_t>{4998, 4999, 5001}));
+}
+
 TEST_F(FatRecoveryTest, AnIndexThatDoesNotFollowRestartsFromTheStart) {
   auto e = Engine();
   TFileRec r = Erased(100, 10 * 4096);
@@ -180,6 +191,17 @@ TEST_F(FatRecoveryTest, DamageCountsTheEntrysClustersInUse) {
   EXPECT_EQ(e->DamagePercent(201, 4096), 100);
   EXPECT_EQ(e->DamagePercent(201, 4097), 50);
   EXPECT_EQ(e->DamagePercent(200, 0), 0);
+  // One cluster in use among 150 is damage all the same: smart mode steps over it.
+  EXPECT_EQ(e->DamagePercent(200, 150 * 4096), 1);
+  EXPECT_EQ(e->DamagePercent(202, 150 * 4096), 0);
+  TFileRec Large = Erased(200, 150 * 4096);
+  e->AnalyzeEntry(Large);
+  EXPECT_EQ(Large.Damage, 1);
+  ASSERT_TRUE(e->RecoverEntry(Large, "D:\\large.bin", true));
+  const std::vector<uint32_t> Read = ClustersOf(Host.Files["D:\\large.bin"]);
+  ASSERT_EQ(Read.size(), 150u);
+  EXPECT_EQ(Read[1], 202u) << "cluster 201 is stepped over";
+  EXPECT_EQ(Read[149], 350u);
   TFileRec Zero = Erased(200, 0);
   e->AnalyzeEntry(Zero);
   EXPECT_EQ(Zero.Damage, DamageUnknown);
@@ -222,6 +244,8 @@ TEST(FatCandidates, UpperHalvesUpToTheClusterCount) {
   e.ClusterCount = (4u << 16) | 0x1000;
   EXPECT_EQ(e.Candidates(0x0800), (std::vector<uint32_t>{0x0800, 0x10800, 0x20800, 0x30800, 0x40800}));
   EXPECT_EQ(e.Candidates(0x2000).size(), 4u) << "low half above the count's low half";
+  EXPECT_EQ(e.Candidates(0x1001).back(), 0x41001u) << "the last cluster is ClusterCount + 1";
+  EXPECT_EQ(e.Candidates(0x1002).size(), 4u);
   e.ClusterCount = 0x1000;
   EXPECT_EQ(e.Candidates(0x0800), (std::vector<uint32_t>{0x0800})) << "FAT12/16: the location itself";
   EXPECT_TRUE(e.Candidates(0x2000).empty());
@@ -406,7 +430,6 @@ class ErasedFolderTest : public FatRecoveryTest {
   // An erased folder ALBUM at cluster 500 whose first cluster is full of erased files.
   void SetUp() override {
     FatRecoveryTest::SetUp();
-    SearchLimits.MaxDate = 0xFFFF;
     auto Root = Entry("\xE5LBUM      ", 0x10, 500, 0);
     std::copy(Root.begin(), Root.end(), Disk.Bytes.begin() + 41 * 512);
     Fill(500, 2, 128, 0);
@@ -416,7 +439,9 @@ class ErasedFolderTest : public FatRecoveryTest {
     uint8_t* p = Disk.Bytes.data() + TVolume16::Offset(c);
     memset(p, 0, 4096);
     if (First == 2) {
-      auto Dot = Entry(".          ", 0x10, 500, 0), DotDot = Entry("..         ", 0x10, 0, 0);
+      // ALBUM's own, or those of a subfolder of ALBUM: ".." holds the parent's cluster, 0 for the root.
+      auto Dot = Entry(".          ", 0x10, static_cast<uint16_t>(c), 0);
+      auto DotDot = Entry("..         ", 0x10, c == 500 ? 0 : 500, 0);
       std::copy(Dot.begin(), Dot.end(), p);
       std::copy(DotDot.begin(), DotDot.end(), p + 32);
     }
@@ -451,6 +476,11 @@ TEST_F(ErasedFolderTest, StepsOverClustersNowInUse) {
   Disk.Use(501);
   Fill(502, 0, 10, 126);
   EXPECT_EQ(Listed(), 136u);
+}
+
+TEST_F(ErasedFolderTest, TheFirstClusterOfAnotherFolderEndsIt) {
+  Fill(501, 2, 40, 126);  // "." and "..", then entries: a subfolder made right after it
+  EXPECT_EQ(Listed(), 126u);
 }
 
 TEST_F(ErasedFolderTest, AnEmptyOrImplausibleClusterEndsTheFolder) {

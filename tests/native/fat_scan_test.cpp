@@ -4,13 +4,12 @@
 #include <cstring>
 
 #include "disk/dos_time.h"
-#include "engine/scan_limits.h"
 #include "fat/fat.h"
 #include "memory_volume.h"
 
 namespace {
 
-const uint16_t Today = EncodeDosDate(2026, 12, 22);
+const uint16_t Written = EncodeDosDate(2026, 12, 22);
 const uint16_t Noon = EncodeDosTime(12, 0, 0);
 
 struct TEntry {
@@ -19,7 +18,7 @@ struct TEntry {
   uint8_t Attributes = 0x20;
   uint32_t Cluster = 10;
   uint32_t Size = 100;
-  uint16_t Date = Today, Time = Noon;
+  uint16_t Date = Written, Time = Noon;
   uint8_t Fine = 0;
 };
 
@@ -70,7 +69,6 @@ class FatScanTest : public testing::Test {
  protected:
   TFAT Engine{3};  // no volume: only the geometry below matters
   void SetUp() override {
-    SearchLimits.MaxDate = Today;
     Engine.BytesPerCluster = 512;
     Engine.ClusterCount = 1000;
     Engine.FatType = Fat16;
@@ -131,15 +129,30 @@ TEST_F(FatScanTest, ImplausibleEntriesAreLeftOut) {
     Change(e);
     Cases.push_back({e, Listed, Why});
   };
-  Add(true, "dated on the start-up day", [](TEntry&) {});
-  Add(false, "dated the day after", [](TEntry& e) { e.Date = Today + 1; });
+  Add(true, "a plain entry", [](TEntry&) {});
+  Add(true, "dated years ahead", [](TEntry& e) { e.Date = EncodeDosDate(2031, 6, 20); });
+  Add(true, "dated on the last day the form holds", [](TEntry& e) { e.Date = EncodeDosDate(2107, 12, 31); });
+  Add(true, "no dates at all", [](TEntry& e) { e.Date = 0; });
+  Add(true, "29 February of a leap year", [](TEntry& e) { e.Date = EncodeDosDate(2024, 2, 29); });
+  Add(false, "29 February of another year", [](TEntry& e) { e.Date = EncodeDosDate(2100, 2, 29); });
+  Add(false, "31 April", [](TEntry& e) { e.Date = EncodeDosDate(2020, 4, 31); });
+  Add(false, "month 0", [](TEntry& e) { e.Date = EncodeDosDate(2020, 0, 5); });
+  Add(false, "month 13", [](TEntry& e) { e.Date = EncodeDosDate(2020, 13, 5); });
+  Add(false, "day 0", [](TEntry& e) { e.Date = EncodeDosDate(2020, 5, 0); });
   Add(true, "written at 23:59:58", [](TEntry& e) { e.Time = 0xBF7D; });
   Add(false, "a time past the last of the day", [](TEntry& e) { e.Time = 0xBF7E; });
+  Add(false, "hour 24", [](TEntry& e) { e.Time = EncodeDosTime(24, 0, 0); });
+  Add(false, "minute 60", [](TEntry& e) { e.Time = EncodeDosTime(10, 60, 0); });
+  Add(false, "second 60", [](TEntry& e) { e.Time = EncodeDosTime(10, 5, 60); });
   Add(true, "an empty file", [](TEntry& e) { e.Cluster = 0; e.Size = 0; });
   Add(false, "an empty folder without a cluster", [](TEntry& e) { e.Cluster = 0; e.Size = 0; e.Attributes = 0x10; });
   Add(false, "cluster 1", [](TEntry& e) { e.Cluster = 1; e.Size = 0; });
-  Add(true, "ten clusters ending inside the volume", [](TEntry& e) { e.Cluster = 1000 - 12; e.Size = 10 * 512; });
-  Add(false, "ten clusters running past it", [](TEntry& e) { e.Cluster = 1000 - 11; e.Size = 10 * 512; });
+  // 1000 clusters: the last is cluster 1001.
+  Add(true, "ten clusters ending at the last", [](TEntry& e) { e.Cluster = 1001 - 9; e.Size = 10 * 512; });
+  Add(true, "ten clusters, the last one part-filled", [](TEntry& e) { e.Cluster = 1001 - 9; e.Size = 9 * 512 + 1; });
+  Add(false, "ten clusters running past it", [](TEntry& e) { e.Cluster = 1001 - 8; e.Size = 10 * 512; });
+  Add(true, "a folder at the last cluster", [](TEntry& e) { e.Cluster = 1001; e.Size = 0; e.Attributes = 0x10; });
+  Add(false, "a folder past it", [](TEntry& e) { e.Cluster = 1002; e.Size = 0; e.Attributes = 0x10; });
   Add(false, "attributes above 0x3F", [](TEntry& e) { e.Attributes = 0x60; });
   Add(false, "more than 199 hundredths", [](TEntry& e) { e.Fine = 200; });
   Add(true, "199 hundredths", [](TEntry& e) { e.Fine = 199; });
@@ -174,6 +187,11 @@ TEST_F(FatScanTest, SubfoldersSkipDotEntriesAndAZeroByteEndsTheFolder) {
   std::vector<uint8_t> End(32, 0);
   const auto Bytes = Join({Short(Dot), Short(DotDot), Short(Erased), End, Short(After)});
   EXPECT_EQ(Parse(Bytes, false), std::vector<std::string>{"-ILE.TXT"});
+  // Wherever they stand, "." and ".." name a folder and its parent: they are never filed, not
+  // even in an erased folder, where every entry is.
+  const auto Dots = Join({Short(Erased), Short(Dot), Short(DotDot)});
+  EXPECT_EQ(Parse(Dots, true, false), std::vector<std::string>{"-ILE.TXT"});
+  EXPECT_EQ(Parse(Dots, true, true), std::vector<std::string>{"-ILE.TXT"});
   // A trailing piece shorter than an entry is no entry.
   auto Cut = Short(Erased);
   Cut.resize(31);
@@ -194,7 +212,7 @@ TEST_F(FatScanTest, TheSizeTextAndFieldsComeFromTheEntry) {
   EXPECT_EQ(r.Size, 123456u);
   EXPECT_EQ(r.Location, 0x12345u);
   EXPECT_EQ(r.CreateTimeFine, 57);
-  EXPECT_EQ(r.WriteDate, Today);
+  EXPECT_EQ(r.WriteDate, Written);
   EXPECT_EQ(r.WriteTime, Noon);
   Engine.FatType = Fat16;
   Engine.ClusterCount = 1000;
@@ -234,7 +252,6 @@ TEST_F(FatScanTest, DataHandedOverInPiecesIsFiledAsTheWhole) {
 TEST(FatFolderScan, AFolderWhoseChainCannotBeReadWholeKeepsNoEntries) {
   // FAT12 on 2880 sectors: table at sector 1, root at 19, cluster c at sector 33 + c - 2. The
   // root holds folder SUB (clusters 10, 11, 20); a long name runs from cluster 10 into 11.
-  SearchLimits.MaxDate = Today;
   auto Cat = [](std::initializer_list<std::vector<uint8_t>> Parts) {
     std::vector<uint8_t> All;
     for (const auto& p : Parts) All.insert(All.end(), p.begin(), p.end());

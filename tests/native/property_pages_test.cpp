@@ -4,14 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <regex>
 #include <set>
 
 #include "disk/dos_time.h"
 #include "engine/property_page.h"
-#include "engine/scan_limits.h"
 #include "fat/fat.h"
 #include "memory_volume.h"
 #include "ntfs/ntfs.h"
@@ -99,10 +97,6 @@ bool HaveFixture(const std::string& Name) {
 
 // Entry Name in folder Path of an engine that has scanned it.
 TFileRec* Find(TFileSystem& Engine, const std::string& Path, const std::string& Name) {
-  // Entries dated after the scan limit are not plausible; today is the limit, as in the plugin.
-  const time_t Now = time(nullptr);
-  const tm* Today = localtime(&Now);
-  SearchLimits.MaxDate = EncodeDosDate(Today->tm_year + 1900, Today->tm_mon + 1, Today->tm_mday);
   if (!Engine.ScanPath(EngineHost().UpperCase(Path)) || !Engine.WalkPath(Path)) return nullptr;
   for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling)
     if (c->Name == Name) return c;

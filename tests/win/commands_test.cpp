@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "../../tools/wfxhost/dialog_robot.h"
-#include "disk/dos_time.h"
 #include "host/drive_table.h"
 #include "host/host_api.h"
 #include "host/listing.h"
@@ -72,9 +71,6 @@ class CommandsTest : public testing::Test {
     EnumerateDrives();
     Main = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     // What start-up sets.
-    SYSTEMTIME Today;
-    GetLocalTime(&Today);
-    SearchLimits.MaxDate = EncodeDosDate(Today.wYear, Today.wMonth, Today.wDay);
     RescanEntryName = " :: " + LoadText(TXT_RESCAN_DISK) + " ::";
     Rescan = RescanEntryName;
     SavedSmall = SmallFolderIcon;

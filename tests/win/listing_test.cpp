@@ -1,7 +1,6 @@
 // The host's listings through the library's own functions, on the FAT12 fixture mapped as Q:.
 #include <gtest/gtest.h>
 
-#include "disk/dos_time.h"
 #include "host/drive_table.h"
 #include "host/host_api.h"
 #include "host/listing.h"
@@ -18,9 +17,6 @@ class ListingTest : public testing::Test {
     if (!HaveFixtureDrives()) GTEST_SKIP() << "QUENRITH_REAL_DRIVES is not set: no fixture drives mapped";
     EnumerateDrives();
     ListingBlocked = TextSearchBlocked = false;
-    SYSTEMTIME Today;
-    GetLocalTime(&Today);
-    SearchLimits.MaxDate = EncodeDosDate(Today.wYear, Today.wMonth, Today.wDay);
   }
   void TearDown() override { FreeEngines(); }
   std::vector<std::string> Names(const char* Path, DWORD* Error = nullptr) {

@@ -8,14 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <regex>
 
 #include "../../tools/wfxhost/dialog_robot.h"
-#include "disk/dos_time.h"
-#include "engine/scan_limits.h"
 #include "fat/fat.h"
 #include "host/plugin_state.h"
 #include "ntfs/ntfs.h"
@@ -190,9 +187,6 @@ class PropertySheetTest : public testing::Test {
   TTempFolder Temp;
   void SetUp() override {
     IniFile = std::make_unique<TIniFile>(Temp.File("Quenrith.ini"));
-    const time_t Now = time(nullptr);
-    const tm* Today = localtime(&Now);
-    SearchLimits.MaxDate = EncodeDosDate(Today->tm_year + 1900, Today->tm_mon + 1, Today->tm_mday);
   }
   void TearDown() override {
     FreeWaitDialog();

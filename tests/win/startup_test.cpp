@@ -1,7 +1,6 @@
 // Start-up state, the root name and the library's own resources.
 #include <gtest/gtest.h>
 
-#include "disk/dos_time.h"
 #include "host/drive_table.h"
 #include "host/host_api.h"
 #include "host/plugin_state.h"
@@ -12,14 +11,11 @@
 TEST(Startup, InitSetsTheSharedState) {
   LastPath = "C:\\OLD";
   ListingBlocked = true;
-  SYSTEMTIME Before;
-  GetLocalTime(&Before);
   EXPECT_EQ(InitPlugin(7, nullptr), 0);
   EXPECT_EQ(PluginNumber, 7);
   EXPECT_TRUE(LastPath.empty());
   EXPECT_FALSE(ListingBlocked);
   EXPECT_EQ(RescanEntryName, " :: Rescan this disk ::");
-  EXPECT_EQ(SearchLimits.MaxDate, EncodeDosDate(Before.wYear, Before.wMonth, Before.wDay));
   EXPECT_EQ(HelpFile, ProgramFolder() + "win_tests.hlp");
   EXPECT_EQ(DefaultHelpFile, HelpFile);
   EXPECT_EQ(IniFile->FileName, ProgramFolder() + "Quenrith.ini");

@@ -1,8 +1,9 @@
 #!/bin/bash
 # The command-line program against the real plugin: on every fixture drive, `quenrith tree` prints
 # the lines that wfxhost prints for the plugin (P: FAT16, Q: FAT12, R: FAT32, S: NTFS, H: FAT32
-# with cleared upper halves), and `quenrith get` of every listed file brings each intact erased
-# file back byte for byte, under the name the listing gives it, with its write time.
+# with cleared upper halves, X: and Y: the FAT cases), and `quenrith get` of every listed file
+# brings each intact erased file back byte for byte, under the name the listing gives it, with its
+# write time.
 #   tests/wine/cli_test.sh NATIVE_BUILD WIN_BUILD FIXTURES
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -63,6 +64,25 @@ for pair in P:fat16 Q:fat12 R:fat32 S:ntfs H:fat32hi; do
             '$1 == sha && ($2 == a || $2 == b || $2 == c) && $3 == "2023-05-17 10:20:30" { found = 1 } END { exit !found }' \
             "$work/$image.got"; then pass; else fail "$image: $path not recovered byte for byte with its time"; fi
     done < <(grep -v '^#' "$fixtures/$image.erased")
+done
+
+# The small FAT images of tests/fixtures/make-fat-cases (X: fatcase12, Y: fatcase16): the tree
+# ends by itself and is the plugin's, and each erased file comes back as icat -r gives it.
+for pair in X:fatcase12 Y:fatcase16; do
+    letter=${pair%%:*} image=${pair#*:}
+    img=$fixtures/$image.img
+    host_run tree "\\$letter:" | sed "s/ \\\\$letter:\\\\/ \\\\/" > "$work/$image.host"
+    timeout 60 "$q" tree "$img" > "$work/$image.cli"
+    expect_eq "$?" 0 "$image: quenrith tree ends by itself"
+    if [ -s "$work/$image.host" ] && cmp -s "$work/$image.host" "$work/$image.cli"; then pass; else
+        fail "$image: quenrith tree differs from the plugin's listing"; diff "$work/$image.host" "$work/$image.cli" | head -20 >&2; fi
+    n=0
+    while IFS=$'\t' read -r path size sha; do
+        n=$((n + 1))
+        remote=$(printf '\\%s' "$path" | tr / '\\' | sed 's/\\_/\\-/g')
+        "$q" get "$img" "$remote" "$work/$image.$n" > /dev/null
+        expect_eq "$(sha256sum < "$work/$image.$n" 2>/dev/null | cut -d' ' -f1)" "$sha" "$image: quenrith get $remote"
+    done < "$fixtures/$image.icat"
 done
 
 # What the host hears of a recovery: the last percentage is that of the last cluster.

@@ -19,6 +19,8 @@ for b in win32 win64; do
   tests/wine/fat_listing_test.sh "build/$b" "$fixtures" || status=1
   echo "--- FAT recovery ($b)"
   tests/wine/fat_recovery_test.sh "build/$b" "$fixtures" "$outfolder" || status=1
+  echo "--- FAT cases against The Sleuth Kit ($b)"
+  tests/wine/fat_cases_test.sh "build/$b" "$fixtures" "$outfolder" || status=1
   echo "--- FAT32 with cleared upper halves ($b)"
   tests/wine/fat32hi_test.sh "build/$b" "$fixtures" "$outfolder" || status=1
   echo "--- NTFS recovery ($b)"

@@ -382,14 +382,6 @@ int Usage() {
   return 2;
 }
 
-// The DOS date of today: the FAT scan takes later dates as implausible.
-uint16_t Today() {
-  const time_t Now = time(nullptr);
-  struct tm Local;
-  localtime_r(&Now, &Local);
-  return EncodeDosDate(Local.tm_year + 1900, Local.tm_mon + 1, Local.tm_mday);
-}
-
 // A scan allocates hundreds of thousands of small records. Backed by transparent huge pages the
 // heap takes a small part of the page faults, which otherwise cost a third of a large scan's
 // time. glibc reads that choice from its tunables when a program starts, so the program starts
@@ -424,7 +416,6 @@ int main(int argc, char** argv) {
   }
   SetEngineHost(&Host);
   SetVolumeFactory(MakeImageVolume);
-  SearchLimits.MaxDate = Today();
   BuildValidNameCharacters();
   FileTypeChecker = std::make_unique<TFTChecker>(SignatureTable, static_cast<uint32_t>(sizeof(SignatureTable)));
   TSession Session;
