@@ -18,6 +18,7 @@
 #include "heap_meter.h"
 #include "memory_volume.h"
 #include "ntfs/ntfs.h"
+#include "fixture_required.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ int FilesOf(const std::string& Name, const std::string& Kind) {
 
 TEST(BadInput, EveryImageOfTheTableIsHandledAsItSays) {
   const std::vector<TCase> Cases = ReadTable();
-  if (Cases.empty()) GTEST_SKIP() << "QUENRITH_BAD_IMAGES holds no table.tsv (tests/fixtures/make-bad-images)";
+  if (Cases.empty()) FIXTURE_MISSING("QUENRITH_BAD_IMAGES holds no table.tsv (tests/fixtures/make-bad-images)");
   SetVolumeFactory(MakeImageVolume);
   for (const TCase& c : Cases) {
     SCOPED_TRACE(c.Name + ": " + c.What);
@@ -175,7 +176,7 @@ TEST(BadInput, EveryImageOfTheTableIsHandledAsItSays) {
 }
 
 TEST(NeverWritten, ScanningAndRecoveringEverythingLeavesEachFixtureImageAsItWas) {
-  if (FixturesFolder().empty()) GTEST_SKIP() << "QUENRITH_FIXTURES is not set";
+  if (FixturesFolder().empty()) FIXTURE_MISSING("QUENRITH_FIXTURES is not set");
   SetVolumeFactory(MakeImageVolume);
   for (const char* Name : {"fat12", "fat16", "fat32", "fat32hi", "ntfs"}) {
     SCOPED_TRACE(Name);

@@ -12,6 +12,7 @@
 #include "fat/fat.h"
 #include "memory_volume.h"
 #include "sha256.h"
+#include "fixture_required.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ class FatFixture : public testing::TestWithParam<const char*> {};
 TEST_P(FatFixture, ListsExactlyTheErasedEntriesAndTheFoldersAbove) {
   const std::string Base = FixturesFolder() + GetParam();
   const std::vector<uint8_t> Image = ReadFile(Base + ".img");
-  if (FixturesFolder().empty() || Image.empty()) GTEST_SKIP() << "QUENRITH_FIXTURES holds no " << GetParam();
+  if (FixturesFolder().empty() || Image.empty()) FIXTURE_MISSING("QUENRITH_FIXTURES holds no " << GetParam());
   TVolumeSlot Slot;
   TVolumeSlot::Next() = Image;
   TFAT Engine(17);  // Q:
@@ -117,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(Images, FatFixture, testing::Values("fat12", "fat16", "
 // itself again and again. The engine shows it empty, whatever the cluster: cluster 2, the first of
 // FAT12 and FAT16, is a folder's like any other.
 TEST(FatLoops, AnErasedFolderLeadingBackUpIsShownEmpty) {
-  if (FixturesFolder().empty()) GTEST_SKIP() << "QUENRITH_FIXTURES is not set";
+  if (FixturesFolder().empty()) FIXTURE_MISSING("QUENRITH_FIXTURES is not set");
   struct Case {
     const char* Image;
     const char* Folder;  // an erased folder, as listed
@@ -226,7 +227,7 @@ class FatCase : public testing::TestWithParam<const char*> {};
 // The small images of tests/fixtures/make-fat-cases: the erased items listed are exactly those
 // The Sleuth Kit lists (fls -r -d), and every erased file comes back as icat -r gives it.
 TEST_P(FatCase, ListsWhatTheSleuthKitListsAndRecoversWhatItRecovers) {
-  if (FixturesFolder().empty()) GTEST_SKIP() << "QUENRITH_FIXTURES is not set";
+  if (FixturesFolder().empty()) FIXTURE_MISSING("QUENRITH_FIXTURES is not set");
   const std::string Base = FixturesFolder() + GetParam();
   const std::vector<uint8_t> Image = ReadFile(Base + ".img");
   ASSERT_FALSE(Image.empty()) << "no " << Base << ".img: run tests/fixtures/make-fat-cases";

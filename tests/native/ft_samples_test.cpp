@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/native/ft_samples.h"
+#include "fixture_required.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class FTSamples : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* Dir = std::getenv("QUENRITH_SAMPLES");
-    if (Dir == nullptr || !*Dir) GTEST_SKIP() << "QUENRITH_SAMPLES is not set; tests/run makes the samples and sets it";
+    if (Dir == nullptr || !*Dir) FIXTURE_MISSING("QUENRITH_SAMPLES is not set; tests/run makes the samples and sets it");
     Table = ftsamples::ReadWhole(QUENRITH_FTP_TABLE);
     ASSERT_TRUE(Checker.LoadTable(Table.data(), static_cast<uint32_t>(Table.size())));
     Samples = ftsamples::LoadSamples(Dir);

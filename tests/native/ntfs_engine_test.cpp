@@ -21,6 +21,7 @@
 #include "ntfs/fixups.h"
 #include "ntfs/ntfs.h"
 #include "ntfs/ntfs_layout.h"
+#include "fixture_required.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ class NtfsEngineTest : public testing::Test {
   TNtfsHost Host;
   TBytes Image;
   void SetUp() override {
-    if (FixturesFolder().empty()) GTEST_SKIP() << "QUENRITH_FIXTURES is not set";
+    if (FixturesFolder().empty()) FIXTURE_MISSING("QUENRITH_FIXTURES is not set");
     Image = ReadFile(FixturesFolder() + "ntfs.img");
     ASSERT_FALSE(Image.empty());
     SetEngineHost(&Host);

@@ -21,6 +21,7 @@
 #include "ntfs/lznt1.h"
 #include "ntfs/ntfs_layout.h"
 #include "ntfs/run_list.h"
+#include "fixture_required.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ class NtfsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     Image = LoadImage();
-    if (Image == nullptr) GTEST_SKIP() << "QUENRITH_FIXTURES holds no ntfs.img";
+    if (Image == nullptr) FIXTURE_MISSING("QUENRITH_FIXTURES holds no ntfs.img");
     ASSERT_TRUE(ParseNtfsBootSector(Image->Bytes.data(), Image->Bytes.size(), Boot));
     Mutable().Boot = Boot;
     // $MFT's own $DATA says where every record lies, record 0 included.
@@ -217,7 +218,7 @@ TEST_F(NtfsFixture, BootSectorAgreesWithTheDescriptionAndFsstat) {
   snprintf(Serial, sizeof Serial, "%016llX", static_cast<unsigned long long>(Boot.SerialNumber));
   EXPECT_EQ(Serial, Image->Keys.at("serial64"));
   EXPECT_LE(Boot.TotalSectors * Boot.BytesPerSector, Image->Bytes.size());
-  if (!HaveTsk()) GTEST_SKIP() << "The Sleuth Kit is not installed";
+  if (!HaveTsk()) FIXTURE_MISSING("The Sleuth Kit is not installed");
   const std::string Fs = Capture("fsstat '" + Image->Path + "'");
   auto Field = [&](const char* Name) {
     std::smatch m;
@@ -249,7 +250,7 @@ TEST_F(NtfsFixture, MftRunsAgreeWithIstat) {
   ASSERT_TRUE(FindAttribute(Zero.data(), Zero.size(), NtfsType::FileName, Fn));
   ASSERT_TRUE(ParseFileName(Fn.Value, Name));
   EXPECT_EQ(Name.Name, u"$MFT");
-  if (!HaveTsk()) GTEST_SKIP() << "The Sleuth Kit is not installed";
+  if (!HaveTsk()) FIXTURE_MISSING("The Sleuth Kit is not installed");
   EXPECT_EQ(OurRuns(Image->Mft), TskRuns(Image->Path, 0));
 }
 

@@ -13,6 +13,7 @@
 #include "fat/fat.h"
 #include "memory_volume.h"
 #include "ntfs/ntfs.h"
+#include "fixture_required.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ class FatDiskPage : public testing::TestWithParam<TFatCase> {};
 
 TEST_P(FatDiskPage, ShowsTheBootSectorFiguresAsFsstatReadsThem) {
   const TFatCase c = GetParam();
-  if (!HaveFixture(c.Image)) GTEST_SKIP() << "no fixture " << c.Image << " or no fsstat";
+  if (!HaveFixture(c.Image)) FIXTURE_MISSING("no fixture " << c.Image << " or no fsstat");
   const std::string Path = FixturesFolder() + c.Image + ".img";
   const std::string Fs = Capture("fsstat '" + Path + "'");
   TVolumeSlot Slot;
@@ -162,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Images, FatDiskPage,
                                          TFatCase{"fat32", "FAT32"}));
 
 TEST(FatDiskPageOnWindows9x, CylindersAndTypeComeFromTheDeviceParameters) {
-  if (!HaveFixture("fat16")) GTEST_SKIP() << "no fixture fat16";
+  if (!HaveFixture("fat16")) FIXTURE_MISSING("no fixture fat16");
   TVolumeSlot Slot;
   TVolumeSlot::Next() = ReadFile(FixturesFolder() + "fat16.img");
   TFAT Engine(17);
@@ -183,7 +184,7 @@ TEST(FatDiskPageOnWindows9x, CylindersAndTypeComeFromTheDeviceParameters) {
 }
 
 TEST(NtfsDiskPage, ShowsVersionRecordSizesMirrorAndCapacityAsFsstatReadsThem) {
-  if (!HaveFixture("ntfs")) GTEST_SKIP() << "no fixture ntfs or no fsstat";
+  if (!HaveFixture("ntfs")) FIXTURE_MISSING("no fixture ntfs or no fsstat");
   const std::string Path = FixturesFolder() + "ntfs.img";
   const std::string Fs = Capture("fsstat '" + Path + "'");
   TVolumeSlot Slot;
@@ -211,7 +212,7 @@ TEST(NtfsDiskPage, ShowsVersionRecordSizesMirrorAndCapacityAsFsstatReadsThem) {
 
 // The fragmented file's consecutive clusters run through a file that still exists.
 TEST(FatClusterPage, AnErasedFileWhoseClustersAreNowPartlyUsedMapsThemAsTheImageAllocatesThem) {
-  if (!HaveFixture("fat12")) GTEST_SKIP() << "no fixture fat12";
+  if (!HaveFixture("fat12")) FIXTURE_MISSING("no fixture fat12");
   const std::string Path = FixturesFolder() + "fat12.img";
   const std::string Fs = Capture("fsstat '" + Path + "'");
   TVolumeSlot Slot;
@@ -258,7 +259,7 @@ TEST(FatClusterPage, AnErasedFileWhoseClustersAreNowPartlyUsedMapsThemAsTheImage
 }
 
 TEST(NtfsEntryPage, ACompressedFileShowsItsStoredSizeGrouped) {
-  if (!HaveFixture("ntfs")) GTEST_SKIP() << "no fixture ntfs";
+  if (!HaveFixture("ntfs")) FIXTURE_MISSING("no fixture ntfs");
   const std::string Path = FixturesFolder() + "ntfs.img";
   TVolumeSlot Slot;
   TVolumeSlot::Next() = ReadFile(Path);

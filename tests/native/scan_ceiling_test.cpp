@@ -8,6 +8,7 @@
 #include "heap_meter.h"
 #include "memory_volume.h"
 #include "ntfs/ntfs.h"
+#include "fixture_required.h"
 
 TEST(ScanCeiling, ReadableSectorsFindsTheDevicesEnd) {
   TMemoryVolume Volume;
@@ -63,7 +64,7 @@ TEST(ScanCeiling, FatClusterMapOfAFileBeyond2GiB) {
 // the volume keeps the clusters the image really holds and the bitmap one bit for each of them.
 TEST(ScanCeiling, NtfsClaimingTerabytesKeepsItsRealSize) {
   std::vector<uint8_t> Image = ReadFile(FixturesFolder() + "ntfs.img");
-  if (FixturesFolder().empty() || Image.empty()) GTEST_SKIP() << "QUENRITH_FIXTURES holds no ntfs.img";
+  if (FixturesFolder().empty() || Image.empty()) FIXTURE_MISSING("QUENRITH_FIXTURES holds no ntfs.img");
   const uint64_t RealClusters = Image.size() / 4096;
   for (int i = 0; i < 8; ++i) Image[0x28 + i] = i == 5 ? 1 : 0;  // 2^40 sectors
   // Record 6's $DATA sizes (allocated, data, initialised); the fixture's MFT starts at cluster 4.
