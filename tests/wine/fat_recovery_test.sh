@@ -97,10 +97,17 @@ log=$(host_run)
 expect_line "$log" 'FS_FILE_OK \Q:\Site diagram.png -> W:\exists.png progress 97' "overwrite"
 expect_eq "$(stat -c %s "$out/exists.png")" 20000 "overwritten file cut to the entry's size"
 
-# A target that cannot be created answers FS_FILE_WRITEERROR; a missing entry FS_FILE_NOTFOUND.
-args=(init -- get '\Q:\Site diagram.png' 'W:\no such folder\x.png' -- get '\Q:\None.png' 'W:\none.png')
+# A target in folders that do not exist yet is written after they are made; one whose folder
+# cannot be made (a file of that name is in the way) answers FS_FILE_WRITEERROR; a missing entry
+# FS_FILE_NOTFOUND.
+rm -rf "$out/no such folder" "$out/in the way"
+printf 'a file' > "$out/in the way"
+args=(init -- get '\Q:\Site diagram.png' 'W:\no such folder\deeper\x.png' -- get '\Q:\Site diagram.png' 'W:\in the way\x.png' \
+      -- get '\Q:\None.png' 'W:\none.png')
 log=$(host_run)
-expect_line "$log" 'FS_FILE_WRITEERROR \Q:\Site diagram.png -> W:\no such folder\x.png progress -1' "write error"
+expect_line "$log" 'FS_FILE_OK \Q:\Site diagram.png -> W:\no such folder\deeper\x.png progress 97' "missing folders are made"
+expect_eq "$(stat -c %s "$out/no such folder/deeper/x.png" 2>/dev/null)" 20000 "the file in the folders made for it"
+expect_line "$log" 'FS_FILE_WRITEERROR \Q:\Site diagram.png -> W:\in the way\x.png progress -1' "write error"
 expect_line "$log" 'FS_FILE_NOTFOUND \Q:\None.png -> W:\none.png progress -1' "not found"
 
 # Renaming inside the plugin is refused with a notice.
