@@ -21,6 +21,7 @@
 #include "ntfs/ntfs.h"
 #include "settings/ini_file.h"
 #include "settings/language.h"
+#include "settings/text_ids.h"
 #include "test_support.h"
 #include "ui/cluster_map.h"
 #include "ui/property_sheet.h"
@@ -502,5 +503,30 @@ TEST_F(PropertySheetTest, TheGermanModuleCarriesTheSheets) {
     EXPECT_GT(TSheet::Count(s.Map(), Red), 0) << "the map control works from the language module";
     EXPECT_GT(TSheet::Count(s.Map(), Blue), 0);
     s.Shot("entry-fat-clusters-de.bmp");
+  }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
+}
+
+TEST_F(PropertySheetTest, TheNameAndLocationOfAnEntryKeepTheirAmpersands) {
+  TMapEngine Engine(0, 0);
+  Engine.Root.Name = "W:";
+  TFileRec Folder;
+  Folder.Name = "T&J";
+  Folder.Attributes = AttrFolder;
+  Folder.Parent = &Engine.Root;
+  PropertyTarget.Entry = TFileRec();
+  PropertyTarget.Entry.Name = "Site diagram & notes.png";
+  PropertyTarget.Entry.Parent = &Folder;
+  PropertyTarget.Entry.Location = NoLocation;
+  PropertyTarget.Entry.Erased = 1;
+  EXPECT_TRUE(WithSheet("Properties", [&](const TSheet& s) {
+    EXPECT_EQ(s.Text(IDC_ENTRY_NAME), "Site diagram & notes.png");
+    EXPECT_EQ(s.Text(IDC_ENTRY_LOCATION), LoadText(TXT_LOCATED_IN) + "W:\\T&J\\");
+    for (int Id : {IDC_ENTRY_NAME, IDC_ENTRY_LOCATION}) {
+      HWND Value = GetDlgItem(s.Page(), Id);
+      const std::vector<DWORD> Drawn = RenderedByDialogLook(Value);
+      EXPECT_TRUE(Drawn == RenderedText(Value, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX)) << Id << ": drawn with its \"&\"";
+      EXPECT_FALSE(Drawn == RenderedText(Value, DT_LEFT | DT_WORDBREAK)) << Id << ": not as a mnemonic";
+    }
+    s.Shot("entry-ampersand.bmp");
   }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
 }
