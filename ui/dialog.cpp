@@ -87,7 +87,11 @@ void DrawStatic(const DRAWITEMSTRUCT* Item, LONG_PTR Style) {
   // Words wider than the control (long paths) are broken rather than cut.
   if (Style & SS_EDITCONTROL) Format |= DT_EDITCONTROL;
   RECT Rect = Item->rcItem;
+  // A disabled label (of a read-only check box) is grey.
+  const COLORREF OldColour =
+      (Item->itemState & ODS_DISABLED) ? SetTextColor(Item->hDC, GetSysColor(COLOR_GRAYTEXT)) : CLR_INVALID;
   DrawTextA(Item->hDC, Text.c_str(), static_cast<int>(Text.size()), &Rect, Format);
+  if (OldColour != CLR_INVALID) SetTextColor(Item->hDC, OldColour);
 }
 
 void DrawGroupBox(const DRAWITEMSTRUCT* Item) {
