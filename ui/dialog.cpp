@@ -63,12 +63,13 @@ void ConvertControl(HWND Dialog, HWND Control) {
     const LONG Type = Style & SS_TYPEMASK;
     if (Type == SS_ICON && GetDlgCtrlID(Control) != IDC_MAIN_ICON) return;
     if (Type == SS_BITMAP || Type == SS_ETCHEDFRAME) return;
-    SetWindowLongPtrA(Control, GWLP_USERDATA, Style & 0xFF);
+    // The static's own style, for DrawStatic: alignment, wrapping, SS_NOPREFIX, SS_EDITCONTROL.
+    SetWindowLongPtrA(Control, GWLP_USERDATA, Style & 0xFFFF);
     SetWindowLongA(Control, GWL_STYLE, (Style & ~SS_TYPEMASK) | SS_OWNERDRAW);
   }
 }
 
-void DrawStatic(const DRAWITEMSTRUCT* Item, LONG_PTR StyleByte) {
+void DrawStatic(const DRAWITEMSTRUCT* Item, LONG_PTR Style) {
   if (Item->CtlID == IDC_MAIN_ICON) {
     HICON Icon = LoadIconA(LibraryModule, "MAINICON");
     if (Icon != nullptr) DrawIcon(Item->hDC, Item->rcItem.left, Item->rcItem.top, Icon);
@@ -77,14 +78,20 @@ void DrawStatic(const DRAWITEMSTRUCT* Item, LONG_PTR StyleByte) {
   const std::string Text = TextOf(Item->hwndItem);
   if (Text.empty()) return;
   UINT Format = DT_LEFT;
-  if (StyleByte & 0x01)
+  if (Style & 0x01)
     Format = DT_CENTER;
-  else if (StyleByte & 0x02)
+  else if (Style & 0x02)
     Format = DT_RIGHT;
-  Format |= (StyleByte & 0x0C) ? DT_SINGLELINE : DT_WORDBREAK;
-  if (StyleByte & 0x80) Format |= DT_NOPREFIX;
+  Format |= (Style & 0x0C) ? DT_SINGLELINE : DT_WORDBREAK;
+  if (Style & SS_NOPREFIX) Format |= DT_NOPREFIX;
+  // Words wider than the control (long paths) are broken rather than cut.
+  if (Style & SS_EDITCONTROL) Format |= DT_EDITCONTROL;
   RECT Rect = Item->rcItem;
+  // A disabled label (of a read-only check box) is grey.
+  const COLORREF OldColour =
+      (Item->itemState & ODS_DISABLED) ? SetTextColor(Item->hDC, GetSysColor(COLOR_GRAYTEXT)) : CLR_INVALID;
   DrawTextA(Item->hDC, Text.c_str(), static_cast<int>(Text.size()), &Rect, Format);
+  if (OldColour != CLR_INVALID) SetTextColor(Item->hDC, OldColour);
 }
 
 void DrawGroupBox(const DRAWITEMSTRUCT* Item) {

@@ -21,30 +21,43 @@ void LayOut(HWND Dialog, const TMessageParams& Params) {
   SetWindowTextA(Text, Params.Text.c_str());
   SetWindowTextA(Dialog, Params.Caption.c_str());
 
-  // Measure the wrapped text with the dialog's font.
-  RECT R = ScreenRectOf(Text);
-  R.right = R.left + MessageWrapWidth;
-  HDC Screen = GetDC(nullptr);
-  HDC Memory = CreateCompatibleDC(Screen);
-  HGDIOBJ OldFont = SelectObject(Memory, reinterpret_cast<HGDIOBJ>(SendMessageA(Dialog, WM_GETFONT, 0, 0)));
-  DrawTextA(Memory, Params.Text.c_str(), static_cast<int>(Params.Text.size()), &R, DT_CALCRECT | DT_WORDBREAK);
-  SelectObject(Memory, OldFont);
-  DeleteDC(Memory);
-  ReleaseDC(nullptr, Screen);
-  SetWindowPos(Text, nullptr, 0, 0, R.right - R.left, R.bottom - R.top, SWP_NOMOVE | SWP_NOZORDER);
-
   const RECT ButtonScreen = ScreenRectOf(Button1);
   POINT ButtonClient = {ButtonScreen.left, ButtonScreen.top};
   ScreenToClient(Dialog, &ButtonClient);
 
   TMessageLayoutInput In;
   In.Dialog = BoxOf(ScreenRectOf(Dialog));
-  In.Text = BoxOf(R);
+  In.Text = BoxOf(ScreenRectOf(Text));
   In.ButtonWidth = ButtonScreen.right - ButtonScreen.left;
   In.ButtonTop = ButtonClient.y;
   In.ButtonCount = Params.ButtonCount;
-  In.ScreenWidth = GetSystemMetrics(SM_CXSCREEN);
-  In.ScreenHeight = GetSystemMetrics(SM_CYSCREEN);
+  // The monitor the template put the dialog on (beside its owner).
+  MONITORINFO Monitor = {};
+  Monitor.cbSize = sizeof(Monitor);
+  if (GetMonitorInfoA(MonitorFromWindow(Dialog, MONITOR_DEFAULTTONEAREST), &Monitor)) {
+    In.Screen = BoxOf(Monitor.rcMonitor);
+    In.WorkArea = BoxOf(Monitor.rcWork);
+  } else {
+    In.Screen = In.WorkArea = TBox{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  }
+
+  // Measure the wrapped text with the dialog's font, as the static draws it (its style carries
+  // SS_NOPREFIX and SS_EDITCONTROL): names and paths keep their "&", and a word wider than the
+  // line, such as a long path, is broken.
+  HDC Screen = GetDC(nullptr);
+  HDC Memory = CreateCompatibleDC(Screen);
+  HGDIOBJ OldFont = SelectObject(Memory, reinterpret_cast<HGDIOBJ>(SendMessageA(Dialog, WM_GETFONT, 0, 0)));
+  In.Text = FitMessageText(In, [&](int WrapWidth) {
+    RECT R = {0, 0, WrapWidth, 0};
+    DrawTextA(Memory, Params.Text.c_str(), static_cast<int>(Params.Text.size()), &R,
+              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+    return BoxOf(R);
+  });
+  SelectObject(Memory, OldFont);
+  DeleteDC(Memory);
+  ReleaseDC(nullptr, Screen);
+  SetWindowPos(Text, nullptr, 0, 0, In.Text.Width(), In.Text.Height(), SWP_NOMOVE | SWP_NOZORDER);
+
   const TMessageLayout Out = LayOutMessage(In);
 
   SetWindowPos(Dialog, nullptr, Out.Dialog.Left, Out.Dialog.Top, Out.Dialog.Width(), Out.Dialog.Height(), SWP_NOZORDER);

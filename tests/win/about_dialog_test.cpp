@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <commctrl.h>
 #include <tlhelp32.h>
 
 #include <functional>
@@ -336,5 +337,43 @@ TEST_F(AboutTest, ScreenshotsOfBothSettingsPages) {
     WithRobot({"wait " + Sheet, Shot("settings_language" + Suffix), "page 1", Shot("settings_fat_options" + Suffix),
                "press 2", "gone"},
               [] { ShowSettings(nullptr); });
+  }
+}
+
+TEST_F(AboutTest, TheLanguageListShowsItsDllColumnInBothLanguages) {
+  // What a list view adds to a text's width, beside it, in a column.
+  const int ColumnPadding = 12;
+  for (const bool German : {false, true}) {
+    if (German) UseGerman();
+    const char* In = German ? "German" : "English";
+    int Rows = 0;
+    EXPECT_TRUE(WithDialog(Sheet, [&](HWND Window) {
+      HWND Page = reinterpret_cast<HWND>(SendMessageA(Window, PSM_GETCURRENTPAGEHWND, 0, 0));
+      HWND List = GetDlgItem(Page, IDC_LANGUAGE_LIST);
+      RECT Client = {};
+      GetClientRect(List, &Client);
+      Rows = List != nullptr ? static_cast<int>(SendMessageA(List, LVM_GETITEMCOUNT, 0, 0)) : 0;
+      for (int Row = 0; Row < Rows; ++Row) {
+        char Name[MAX_PATH] = {};
+        LVITEMA Item = {};
+        Item.iSubItem = 2;
+        Item.pszText = Name;
+        Item.cchTextMax = sizeof(Name);
+        SendMessageA(List, LVM_GETITEMTEXTA, static_cast<WPARAM>(Row), reinterpret_cast<LPARAM>(&Item));
+        RECT Cell = {};
+        Cell.top = 2;
+        Cell.left = LVIR_BOUNDS;
+        EXPECT_TRUE(SendMessageA(List, LVM_GETSUBITEMRECT, static_cast<WPARAM>(Row), reinterpret_cast<LPARAM>(&Cell)));
+        const int Width = static_cast<int>(SendMessageA(List, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(Name)));
+        EXPECT_GE(Cell.left, Client.left) << In << " row " << Row;
+        EXPECT_LE(Cell.left + Width + ColumnPadding, Client.right)
+            << In << ": \"" << Name << "\" of row " << Row << " is out of view";
+      }
+      if (!ScreenshotFolder().empty()) SaveShot(Sheet, std::string("settings_language_dll") + (German ? "_de" : "") + ".bmp");
+      // OK takes the row that shows the language in force: nothing to announce.
+      PostMessageA(Window, PSM_PRESSBUTTON, PSBTN_OK, 0);
+      for (int i = 0; i < 250 && IsWindow(Window); ++i) Sleep(20);
+    }, [] { ShowSettings(nullptr); })) << In;
+    EXPECT_EQ(Rows, 2) << In << ": the built-in texts and the German module";
   }
 }

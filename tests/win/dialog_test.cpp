@@ -6,7 +6,10 @@
 
 #include "../../tools/wfxhost/dialog_robot.h"
 #include "host/plugin_state.h"
+#include "host/win32_engine_host.h"
 #include "settings/language.h"
+#include "settings/text_ids.h"
+#include "test_engine.h"
 #include "test_support.h"
 #include "ui/control_ids.h"
 #include "ui/message_dialog.h"
@@ -51,6 +54,20 @@ std::string LongText() {
   std::string Text;
   while (Text.size() < 2000) Text += "Recovered data is written only to another disk, never to the one scanned. ";
   return Text.substr(0, 2000);
+}
+
+// The message text as the message dialog lays it out and draws it: wrapped, long words broken,
+// "&" an ordinary character.
+constexpr UINT MessageFormat = DT_LEFT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX;
+
+bool Dark(DWORD Pixel) { return ((Pixel >> 16) & 0xFF) + ((Pixel >> 8) & 0xFF) + (Pixel & 0xFF) < 384; }
+
+// Client rectangle of a control in its dialog's client coordinates.
+RECT PlaceOf(HWND Control) {
+  RECT R;
+  GetWindowRect(Control, &R);
+  MapWindowPoints(nullptr, GetParent(Control), reinterpret_cast<POINT*>(&R), 2);
+  return R;
 }
 
 }  // namespace
@@ -191,4 +208,95 @@ TEST(RenameDialog, Screenshot) {
   Dialog.FileName = "Holiday photo 2019.jpg";
   WithRobot({"wait Rename file", Take, "press 200", "gone"},
             [&] { Dialog.Execute(LanguageModule, nullptr, false, "RENAMEDLG"); });
+}
+
+TEST(MessageDialog, AnAmpersandInAPathIsDrawnAndMeasuredAsItIs) {
+  TTempFolder Temp;
+  const std::string Folder = Temp.File("T&J\\");
+  ASSERT_TRUE(CreateDirectoryA(Folder.c_str(), nullptr));
+  WriteWholeFile(Folder + "Site diagram.png", "png");
+  TTestEngine Engine{'Q'};
+  std::string Question = LoadText(TXT_ALREADY_EXISTS);
+  Question.replace(Question.find("%s"), 2, Folder + "Site diagram.png");
+  const std::string Confirm = LoadText(TXT_PLEASE_CONFIRM), Warning = LoadText(TXT_WARNING);
+  struct Case {
+    const char* What;
+    std::string Caption, Text, Shot;
+    bool OneLine;
+    std::function<void()> Show;
+  } Cases[] = {
+      {"the overwrite question", Confirm, Question, "message-ampersand.bmp", false,
+       [&] {
+         std::string Name = "Site diagram.png";
+         Win32EngineHost().ConfirmTarget(Engine, Folder, Name);
+       }},
+      // One line: the static is as wide as the whole text, "&" included.
+      {"a one-line path", Warning, "W:\\T&J\\Site diagram.png", "", true,
+       [&] { MessageDialog(nullptr, Warning, "W:\\T&J\\Site diagram.png", 1); }},
+  };
+  for (const Case& c : Cases) {
+    const bool Seen = WithDialog(c.Caption, [&](HWND Dialog) {
+      HWND Text = GetDlgItem(Dialog, IDC_MSG_TEXT);
+      EXPECT_EQ(WindowText(Text), c.Text) << c.What;
+      const std::vector<DWORD> Drawn = RenderedByDialogLook(Text);
+      EXPECT_TRUE(Drawn == RenderedText(Text, MessageFormat)) << c.What << ": drawn with its \"&\"";
+      EXPECT_FALSE(Drawn == RenderedText(Text, MessageFormat & ~DT_NOPREFIX)) << c.What << ": not as a mnemonic";
+      RECT Client;
+      GetClientRect(Text, &Client);
+      if (c.OneLine) {
+        const SIZE Whole = TextExtent(Text, c.Text);
+        EXPECT_EQ(Client.bottom, Whole.cy) << c.What;
+        EXPECT_GE(Client.right, Whole.cx) << c.What << ": measured with its \"&\"";
+      }
+      if (!c.Shot.empty()) SaveShot(c.Caption, c.Shot);
+    }, c.Show);
+    EXPECT_TRUE(Seen) << c.What;
+    FlushInput();
+  }
+  DeleteFileA((Folder + "Site diagram.png").c_str());
+  RemoveDirectoryA(Folder.c_str());
+}
+
+TEST(MessageDialog, AMessageWithAVeryLongPathStaysInsideTheWorkArea) {
+  const std::string Warning = LoadText(TXT_WARNING);
+  struct Case {
+    size_t Length;  // of the path, which has no spaces
+    const char* Shot;
+  } Cases[] = {{2000, "message-long-path.bmp"}, {8000, nullptr}, {40000, "message-cut-path.bmp"}};
+  for (const Case& c : Cases) {
+    std::string Path = "W:\\";
+    for (int i = 0; Path.size() < c.Length; ++i) Path += "Recovered_" + std::to_string(i) + "\\Site_diagram_";
+    Path.resize(c.Length);
+    const bool Seen = WithDialog(Warning, [&](HWND Dialog) {
+      RECT Window;
+      GetWindowRect(Dialog, &Window);
+      MONITORINFO Monitor = {};
+      Monitor.cbSize = sizeof(Monitor);
+      ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(Dialog, MONITOR_DEFAULTTONEAREST), &Monitor));
+      const RECT& Work = Monitor.rcWork;
+      EXPECT_TRUE(Window.left >= Work.left && Window.top >= Work.top && Window.right <= Work.right &&
+                  Window.bottom <= Work.bottom)
+          << c.Length << ": " << Window.left << " " << Window.top << " " << Window.right << " " << Window.bottom;
+      // The text and the button below it inside the dialog.
+      HWND Text = GetDlgItem(Dialog, IDC_MSG_TEXT);
+      RECT Client;
+      GetClientRect(Dialog, &Client);
+      const RECT TextBox = PlaceOf(Text), Button = PlaceOf(GetDlgItem(Dialog, IDC_MSG_BUTTON1));
+      EXPECT_GE(TextBox.left, 0) << c.Length;
+      EXPECT_LE(TextBox.right, Client.right) << c.Length;
+      EXPECT_GE(Button.top, TextBox.bottom - 5) << c.Length;
+      EXPECT_LE(Button.bottom, Client.bottom) << c.Length;
+      // Drawn as measured: the path is broken over the lines down to the last ones.
+      const std::vector<DWORD> Drawn = RenderedByDialogLook(Text);
+      const int Width = TextBox.right - TextBox.left, Height = TextBox.bottom - TextBox.top;
+      const int Line = TextExtent(Text, "W").cy;
+      int Ink = 0;
+      for (int y = std::max(0, Height - 2 * Line); y < Height; ++y)
+        for (int x = 0; x < Width; ++x) Ink += Dark(Drawn[static_cast<size_t>(y) * Width + x]);
+      EXPECT_GT(Ink, Width / 4) << c.Length << ": text in the last lines";
+      if (c.Shot != nullptr) SaveShot(Warning, c.Shot);
+    }, [&] { Win32EngineHost().CannotCreate(Path); });
+    EXPECT_TRUE(Seen) << c.Length;
+    FlushInput();
+  }
 }

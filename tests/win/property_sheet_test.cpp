@@ -18,6 +18,7 @@
 #include "ntfs/ntfs.h"
 #include "settings/ini_file.h"
 #include "settings/language.h"
+#include "settings/text_ids.h"
 #include "test_support.h"
 #include "ui/cluster_map.h"
 #include "ui/property_sheet.h"
@@ -181,6 +182,133 @@ class TMapEngine : public TFileSystem {
     return Map;
   }
 };
+
+// A control's rectangle in its parent's client coordinates.
+RECT PlaceOf(HWND Control) {
+  RECT R;
+  GetWindowRect(Control, &R);
+  MapWindowPoints(nullptr, GetParent(Control), reinterpret_cast<POINT*>(&R), 2);
+  return R;
+}
+
+// The least space, in pixels, between the end of a label's text and the control to its right.
+constexpr int LabelGap = 4;
+
+// What the text of a label or check box needs and the room it has: its width, or less where the
+// control to its right begins.
+struct TLabelFit {
+  int Id;
+  std::string Text;
+  int Needed, Room;
+  std::string Limit;
+};
+
+// The labels and check boxes of a page. The values (SS_NOPREFIX statics, filled in by the engines)
+// are not labels.
+std::vector<TLabelFit> LabelFits(HWND Page) {
+  std::vector<TLabelFit> Fits;
+  for (HWND c = GetWindow(Page, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+    const std::string Text = WindowText(c);
+    if (Text.empty()) continue;
+    char Class[64] = {};
+    GetClassNameA(c, Class, sizeof(Class));
+    const LONG Style = GetWindowLongA(c, GWL_STYLE);
+    int Needed = TextExtent(c, Text).cx;
+    if (lstrcmpiA(Class, "Button") == 0 && (Style & BS_TYPEMASK) == BS_CHECKBOX)
+      // The button control starts its text after the box and half a digit.
+      Needed += GetSystemMetrics(SM_CXMENUCHECK) + TextExtent(c, "0").cx / 2;
+    else if (lstrcmpiA(Class, "Static") != 0 || (Style & SS_NOPREFIX) != 0)
+      continue;
+    const RECT Box = PlaceOf(c);
+    TLabelFit Fit{GetDlgCtrlID(c), Text, Needed, Box.right - Box.left, "its width"};
+    for (HWND d = GetWindow(Page, GW_CHILD); d != nullptr; d = GetWindow(d, GW_HWNDNEXT)) {
+      const RECT Other = PlaceOf(d);
+      const bool SameRow = Other.top < Box.bottom && Other.bottom > Box.top;
+      if (d == c || !SameRow || Other.left <= Box.left || Other.left - Box.left - LabelGap >= Fit.Room) continue;
+      Fit.Room = Other.left - Box.left - LabelGap;
+      Fit.Limit = "control " + std::to_string(GetDlgCtrlID(d));
+    }
+    Fits.push_back(Fit);
+  }
+  return Fits;
+}
+
+// Every label of the page fits; those of Ids are among them.
+void ExpectLabelsFit(HWND Page, const std::string& What, std::vector<int> Ids) {
+  for (const TLabelFit& Fit : LabelFits(Page)) {
+    EXPECT_LE(Fit.Needed, Fit.Room) << What << ": \"" << Fit.Text << "\" (" << Fit.Id << ") is cut by " << Fit.Limit;
+    Ids.erase(std::remove(Ids.begin(), Ids.end(), Fit.Id), Ids.end());
+  }
+  for (int Id : Ids) ADD_FAILURE() << What << ": no label " << Id;
+}
+
+// Width from the first to the last column that holds a dark pixel, or 0.
+int InkWidth(const std::function<bool(int, int)>& DarkAt, int Width, int Height) {
+  int First = -1, Last = -1;
+  for (int x = 0; x < Width; ++x)
+    for (int y = 0; y < Height; ++y)
+      if (DarkAt(x, y)) {
+        if (First < 0) First = x;
+        Last = x;
+        break;
+      }
+  return First < 0 ? 0 : Last - First + 1;
+}
+
+// Each attribute check box of a page shows the whole of its text on the screen: as wide, from
+// its first dark column to its last, as the text drawn alone in the same font. The text is the
+// check box's own, drawn after its box, or that of the label just right of it.
+void ExpectAttributesShowWhole(HWND Page, const std::string& What, const std::vector<int>& Ids) {
+  for (int Id : Ids) {
+    HWND Box = GetDlgItem(Page, Id);
+    RECT Area;
+    GetWindowRect(Box, &Area);
+    HWND Label = Box;
+    if (WindowText(Box).empty()) {
+      const RECT Place = PlaceOf(Box);
+      Label = nullptr;
+      for (HWND c = GetWindow(Page, GW_CHILD); c != nullptr && Label == nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+        const RECT Other = PlaceOf(c);
+        if (Other.top < Place.bottom && Other.bottom > Place.top && Other.left >= Place.right - 2 &&
+            Other.left <= Place.right + 10 && !WindowText(c).empty())
+          Label = c;
+      }
+      if (Label == nullptr) {
+        ADD_FAILURE() << What << ": no label beside check box " << Id;
+        continue;
+      }
+      GetWindowRect(Label, &Area);
+    } else {
+      Area.left += GetSystemMetrics(SM_CXMENUCHECK) + 1;  // past the box
+    }
+    const std::string Text = WindowText(Label);
+    // Drawn alone, with room to spare.
+    RECT Client;
+    GetClientRect(Label, &Client);
+    const SIZE Room = {TextExtent(Label, Text).cx + 20, Client.bottom};
+    const std::vector<DWORD> Alone = Rendered(Label, [&](HDC DC, const RECT& All) {
+      RECT Line = All;
+      DrawTextA(DC, Text.c_str(), static_cast<int>(Text.size()), &Line, DT_LEFT | DT_SINGLELINE);
+    }, Room);
+    // A pixel is ink where the text covers more than half of it: darker than halfway between the
+    // text's colour and the background (here black on white; on the screen grey on the page's
+    // gradient, which the row above the text shows).
+    auto Sum = [](DWORD Rgb) { return static_cast<int>(((Rgb >> 16) & 0xFF) + ((Rgb >> 8) & 0xFF) + (Rgb & 0xFF)); };
+    const int Expected = InkWidth(
+        [&](int x, int y) { return Sum(Alone[static_cast<size_t>(y) * Room.cx + x]) < 3 * 255 / 2; }, Room.cx, Room.cy);
+    const int Grey = Sum(GetSysColor(COLOR_GRAYTEXT));
+    HDC Screen = GetDC(nullptr);
+    const int Shown = InkWidth(
+        [&](int x, int y) {
+          const int Background = Sum(GetPixel(Screen, Area.left + x, Area.top - 1));
+          return Sum(GetPixel(Screen, Area.left + x, Area.top + y)) < (Background + Grey) / 2;
+        },
+        Area.right - Area.left, Area.bottom - Area.top);
+    ReleaseDC(nullptr, Screen);
+    EXPECT_GT(Expected, 0) << What << ": \"" << Text << "\"";
+    EXPECT_EQ(Shown, Expected) << What << ": \"" << Text << "\" (" << Id << ") does not show as drawn alone";
+  }
+}
 
 class PropertySheetTest : public testing::Test {
  protected:
@@ -497,4 +625,64 @@ TEST_F(PropertySheetTest, TheGermanModuleCarriesTheSheets) {
     EXPECT_GT(TSheet::Count(s.Map(), Blue), 0);
     s.Shot("entry-fat-clusters-de.bmp");
   }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
+}
+
+TEST_F(PropertySheetTest, TheNameAndLocationOfAnEntryKeepTheirAmpersands) {
+  TMapEngine Engine(0, 0);
+  Engine.Root.Name = "W:";
+  TFileRec Folder;
+  Folder.Name = "T&J";
+  Folder.Attributes = AttrFolder;
+  Folder.Parent = &Engine.Root;
+  PropertyTarget.Entry = TFileRec();
+  PropertyTarget.Entry.Name = "Site diagram & notes.png";
+  PropertyTarget.Entry.Parent = &Folder;
+  PropertyTarget.Entry.Location = NoLocation;
+  PropertyTarget.Entry.Erased = 1;
+  EXPECT_TRUE(WithSheet("Properties", [&](const TSheet& s) {
+    EXPECT_EQ(s.Text(IDC_ENTRY_NAME), "Site diagram & notes.png");
+    EXPECT_EQ(s.Text(IDC_ENTRY_LOCATION), LoadText(TXT_LOCATED_IN) + "W:\\T&J\\");
+    for (int Id : {IDC_ENTRY_NAME, IDC_ENTRY_LOCATION}) {
+      HWND Value = GetDlgItem(s.Page(), Id);
+      const std::vector<DWORD> Drawn = RenderedByDialogLook(Value);
+      EXPECT_TRUE(Drawn == RenderedText(Value, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX)) << Id << ": drawn with its \"&\"";
+      EXPECT_FALSE(Drawn == RenderedText(Value, DT_LEFT | DT_WORDBREAK)) << Id << ": not as a mnemonic";
+    }
+    s.Shot("entry-ampersand.bmp");
+  }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
+}
+
+TEST_F(PropertySheetTest, EveryLabelOfThePagesFitsInEnglishAndGerman) {
+  // The templates' own texts: an engine that fills in nothing.
+  struct TLabelEngine : TMapEngine {
+    TLabelEngine() : TMapEngine(0, 0) { DriveLetter = 'D'; }
+    void FillDiskPage(TPropertyPage&) override {}
+    void FillEntryPage(TPropertyPage&) override {}
+  };
+  for (const bool German : {false, true}) {
+    if (German) UseGerman();
+    const std::string Language = German ? "German" : "English";
+    const std::string Properties = LoadText(TXT_PROPERTIES);
+    for (const char* Kind : {"FAT", "NTFS"}) {
+      TLabelEngine Engine;
+      Engine.FileSystemName = Kind;
+      const std::string Sheet = Language + " " + Kind;
+      EXPECT_TRUE(WithSheet(Properties + " D:\\", [&](const TSheet& s) {
+        ExpectLabelsFit(s.Page(), Sheet + " disk page", {});
+      }, [&] { ShowDiskProperties(Engine); })) << Sheet;
+      PropertyTarget.Entry = TFileRec();
+      PropertyTarget.Entry.Name = "Labels.txt";
+      PropertyTarget.Entry.Parent = &Engine.Root;
+      PropertyTarget.Entry.Location = 100;
+      EXPECT_TRUE(WithSheet(Properties, [&](const TSheet& s) {
+        std::vector<int> Flags = {IDC_ENTRY_READ_ONLY, IDC_ENTRY_ARCHIVE, IDC_ENTRY_HIDDEN, IDC_ENTRY_SYSTEM};
+        if (std::string(Kind) == "NTFS") Flags.insert(Flags.end(), {IDC_ENTRY_COMPRESSED, IDC_ENTRY_ENCRYPTED});
+        ExpectLabelsFit(s.Page(), Sheet + " General page", {IDC_ENTRY_SIZE_LABEL});
+        ExpectAttributesShowWhole(s.Page(), Sheet + " General page", Flags);
+        s.Shot(std::string("entry-labels-") + Kind + (German ? "-de" : "") + ".bmp");
+        s.Select(1);
+        ExpectLabelsFit(s.Page(), Sheet + " Clusters page", {IDC_MAP_TITLE});
+      }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); })) << Sheet;
+    }
+  }
 }

@@ -1,9 +1,11 @@
 #include "test_support.h"
 
 #include "../../tools/wfxhost/dialog_robot.h"
+#include "ui/dialog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -68,4 +70,145 @@ std::vector<std::string> WithRobot(std::vector<std::string> Script, const std::f
   Body();
   EXPECT_TRUE(Robot.Join()) << "the robot's script failed";
   return Robot.Output();
+}
+
+namespace {
+
+struct TDialogProbe {
+  std::string Caption;
+  const std::function<void(HWND)>* Probe;
+  HWND Found = nullptr;
+  bool Seen = false;
+};
+
+BOOL CALLBACK FindCaptioned(HWND Window, LPARAM Param) {
+  auto* p = reinterpret_cast<TDialogProbe*>(Param);
+  DWORD Process = 0;
+  GetWindowThreadProcessId(Window, &Process);
+  char Class[64] = {};
+  GetClassNameA(Window, Class, sizeof(Class));
+  if (Process != GetCurrentProcessId() || !IsWindowVisible(Window) || std::string(Class) != "#32770") return TRUE;
+  if (WindowText(Window) != p->Caption) return TRUE;
+  p->Found = Window;
+  return FALSE;
+}
+
+BOOL CALLBACK CloseEveryDialog(HWND Window, LPARAM) {
+  DWORD Process = 0;
+  GetWindowThreadProcessId(Window, &Process);
+  char Class[64] = {};
+  GetClassNameA(Window, Class, sizeof(Class));
+  if (Process == GetCurrentProcessId() && std::string(Class) == "#32770") PostMessageA(Window, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+DWORD WINAPI DialogProbeMain(LPVOID Param) {
+  auto* p = static_cast<TDialogProbe*>(Param);
+  for (int i = 0; i < 750 && p->Found == nullptr; ++i) {
+    EnumWindows(FindCaptioned, reinterpret_cast<LPARAM>(p));
+    if (p->Found == nullptr) Sleep(20);
+  }
+  if (p->Found == nullptr) {
+    // Whatever showed instead must not wait forever.
+    EnumWindows(CloseEveryDialog, 0);
+    return 0;
+  }
+  Sleep(300);  // its first paint
+  p->Seen = true;
+  (*p->Probe)(p->Found);
+  if (IsWindow(p->Found)) PostMessageA(p->Found, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+}  // namespace
+
+std::string WindowText(HWND Window) {
+  const int Length = GetWindowTextLengthA(Window);
+  std::string Text(static_cast<size_t>(Length) + 1, '\0');
+  Text.resize(static_cast<size_t>(std::max(0, GetWindowTextA(Window, &Text[0], Length + 1))));
+  return Text;
+}
+
+bool WithDialog(const std::string& Caption, const std::function<void(HWND)>& Probe, const std::function<void()>& Show) {
+  TDialogProbe Context;
+  Context.Caption = Caption;
+  Context.Probe = &Probe;
+  HANDLE Thread = CreateThread(nullptr, 0, DialogProbeMain, &Context, 0, nullptr);
+  Show();
+  WaitForSingleObject(Thread, INFINITE);
+  CloseHandle(Thread);
+  return Context.Seen;
+}
+
+void SaveShot(const std::string& Caption, const std::string& Name) {
+  if (ScreenshotFolder().empty()) return;
+  TDialogRobot Robot({"wait " + Caption, "shot " + ScreenshotFolder() + Name});
+  Robot.Echo = false;
+  Robot.Start();
+  EXPECT_TRUE(Robot.Join()) << Name;
+}
+
+std::vector<DWORD> Rendered(HWND Control, const std::function<void(HDC, const RECT&)>& Paint, SIZE Size) {
+  RECT Client = {0, 0, Size.cx, Size.cy};
+  if (Size.cx <= 0 || Size.cy <= 0) GetClientRect(Control, &Client);
+  HDC Screen = GetDC(nullptr);
+  HDC Memory = CreateCompatibleDC(Screen);
+  HBITMAP Bitmap = CreateCompatibleBitmap(Screen, Client.right, Client.bottom);
+  ReleaseDC(nullptr, Screen);
+  HGDIOBJ OldBitmap = SelectObject(Memory, Bitmap);
+  HGDIOBJ OldFont = SelectObject(Memory, reinterpret_cast<HGDIOBJ>(SendMessageA(Control, WM_GETFONT, 0, 0)));
+  FillRect(Memory, &Client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetTextColor(Memory, RGB(0, 0, 0));
+  SetBkMode(Memory, TRANSPARENT);
+  Paint(Memory, Client);
+  SelectObject(Memory, OldFont);
+  SelectObject(Memory, OldBitmap);
+  // Top-down rows of 32-bit pixels.
+  BITMAPINFOHEADER Info = {};
+  Info.biSize = sizeof(Info);
+  Info.biWidth = Client.right;
+  Info.biHeight = -Client.bottom;
+  Info.biPlanes = 1;
+  Info.biBitCount = 32;
+  Info.biCompression = BI_RGB;
+  std::vector<DWORD> Pixels(static_cast<size_t>(Client.right) * static_cast<size_t>(Client.bottom));
+  if (!Pixels.empty())
+    GetDIBits(Memory, Bitmap, 0, static_cast<UINT>(Client.bottom), Pixels.data(), reinterpret_cast<BITMAPINFO*>(&Info),
+              DIB_RGB_COLORS);
+  DeleteObject(Bitmap);
+  DeleteDC(Memory);
+  return Pixels;
+}
+
+std::vector<DWORD> RenderedByDialogLook(HWND Control) {
+  return Rendered(Control, [&](HDC DC, const RECT& Client) {
+    DRAWITEMSTRUCT Item = {};
+    Item.CtlType = ODT_STATIC;
+    Item.CtlID = static_cast<UINT>(GetDlgCtrlID(Control));
+    Item.itemAction = ODA_DRAWENTIRE;
+    Item.hwndItem = Control;
+    Item.hDC = DC;
+    Item.rcItem = Client;
+    DrawOwnerControl(&Item);
+  });
+}
+
+std::vector<DWORD> RenderedText(HWND Control, UINT Format) {
+  const std::string Text = WindowText(Control);
+  return Rendered(Control, [&](HDC DC, const RECT& Client) {
+    RECT R = Client;
+    DrawTextA(DC, Text.c_str(), static_cast<int>(Text.size()), &R, Format);
+  });
+}
+
+SIZE TextExtent(HWND Control, const std::string& Text) {
+  HDC Screen = GetDC(nullptr);
+  HDC Memory = CreateCompatibleDC(Screen);
+  ReleaseDC(nullptr, Screen);
+  HGDIOBJ OldFont = SelectObject(Memory, reinterpret_cast<HGDIOBJ>(SendMessageA(Control, WM_GETFONT, 0, 0)));
+  SIZE Size = {};
+  GetTextExtentPoint32A(Memory, Text.c_str(), static_cast<int>(Text.size()), &Size);
+  SelectObject(Memory, OldFont);
+  DeleteDC(Memory);
+  return Size;
 }

@@ -29,3 +29,21 @@ bool CopyInto(const std::string& Source, const std::string& Target);
 std::string ScreenshotFolder();
 // Runs Body on this thread while the dialog robot answers its dialogs; returns the robot's lines.
 std::vector<std::string> WithRobot(std::vector<std::string> Script, const std::function<void()>& Body);
+
+// Runs Show on this thread while Probe, on a second thread, looks at the dialog of this process
+// captioned Caption (after its first paint), then closes it with WM_CLOSE unless Probe closed it.
+// False when no such dialog showed (every dialog of the process is then closed).
+bool WithDialog(const std::string& Caption, const std::function<void(HWND)>& Probe, const std::function<void()>& Show);
+// A screenshot of the dialog captioned Caption into the screenshot folder (none without one).
+void SaveShot(const std::string& Caption, const std::string& Name);
+
+// The pixels of a control's client area (0x00RRGGBB, row by row) as Paint draws them into a white
+// bitmap of that size (or of Size, when given), with the control's font selected and black text.
+std::vector<DWORD> Rendered(HWND Control, const std::function<void(HDC, const RECT&)>& Paint, SIZE Size = {0, 0});
+// A static as the dialog look draws it (DrawOwnerControl), and its text as DrawTextA draws it
+// with Format.
+std::vector<DWORD> RenderedByDialogLook(HWND Control);
+std::vector<DWORD> RenderedText(HWND Control, UINT Format);
+// Width and height of Text in the control's font.
+SIZE TextExtent(HWND Control, const std::string& Text);
+std::string WindowText(HWND Window);

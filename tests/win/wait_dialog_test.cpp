@@ -154,3 +154,32 @@ TEST_F(WaitDialogTest, ChangesWithinAPeriodCollapseIntoTheNewest) {
   EXPECT_EQ(TextOf(Label.Wnd), "E");
   EXPECT_NE(Label.TimerId, 0u) << "SetTextNow leaves the running period alone";
 }
+
+TEST_F(WaitDialogTest, NamesInItsLinesKeepTheirAmpersands) {
+  TWaitDialog& Dialog = CreateWaitDialog(&Engine);
+  struct Case {
+    TTimeLabel* Label;
+    const char* Text;
+    UINT Format;  // as the line's style has it
+  } Cases[] = {
+      {Dialog.Line1Label, "Scanning W:\\T&J\\", DT_CENTER | DT_WORDBREAK},
+      {Dialog.Line2Label, "Site diagram & notes.png", DT_CENTER | DT_WORDBREAK},
+      {Dialog.StatusLabel, "W:\\T&J\\Site diagram.png", DT_LEFT | DT_SINGLELINE},
+  };
+  for (const Case& c : Cases) c.Label->SetTextNow(c.Text);
+  Dialog.Show();
+  Dialog.ProcessMessages();
+  for (const Case& c : Cases) {
+    EXPECT_EQ(TextOf(c.Label->Wnd), c.Text);
+    const std::vector<DWORD> Drawn = RenderedByDialogLook(c.Label->Wnd);
+    EXPECT_TRUE(Drawn == RenderedText(c.Label->Wnd, c.Format | DT_NOPREFIX)) << c.Text << ": drawn with its \"&\"";
+    EXPECT_FALSE(Drawn == RenderedText(c.Label->Wnd, c.Format)) << c.Text << ": not as a mnemonic";
+  }
+  const std::string Folder = ScreenshotFolder();
+  if (Folder.empty()) return;
+  TDialogRobot Robot({"wait Please wait or Press Escape to stop", "shot " + Folder + "progress-ampersand.bmp"});
+  Robot.Echo = false;
+  Robot.Start();
+  EXPECT_TRUE(PumpUntil(Dialog, [&] { return Robot.Output().size() >= 2; }));
+  EXPECT_TRUE(Robot.Join());
+}
