@@ -1,7 +1,5 @@
 #include "engine_host.h"
 
-#include <filesystem>
-
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -132,14 +130,10 @@ std::unique_ptr<TTargetFile> TEngineHost::CreateTarget(const std::string& Path) 
 
 void TEngineHost::DeleteTarget(const std::string& Path) { remove(Path.c_str()); }
 
-bool TEngineHost::CreateFolders(const std::string& Folder, std::string& Failed) {
+bool TEngineHost::CreateFolders(const std::string&, std::string& Failed) {
+  // The stand-in makes no folders: a host that writes to a real disk does.
   Failed.clear();
-  if (Folder.empty()) return true;
-  std::error_code Error;
-  std::filesystem::create_directories(Folder, Error);
-  if (std::filesystem::is_directory(Folder, Error)) return true;
-  Failed = Folder;
-  return false;
+  return true;
 }
 
 void TEngineHost::SetTargetTimes(const std::string&, const TFileRec&) {}

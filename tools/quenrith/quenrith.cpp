@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,16 @@ class TConsoleHost : public TEngineHost {
   bool HostProgress(int Percent) override {
     LastPercent = Percent;
     if (Terminal) Show(Text(TXT_RECOVERING) + std::to_string(Percent) + "%");
+    return false;
+  }
+  // A target in folders that do not exist yet is written after they are made, as the plugin does.
+  bool CreateFolders(const std::string& Folder, std::string& Failed) override {
+    Failed.clear();
+    if (Folder.empty()) return true;
+    std::error_code Error;
+    std::filesystem::create_directories(Folder, Error);
+    if (std::filesystem::is_directory(Folder, Error)) return true;
+    Failed = Folder;
     return false;
   }
   void SetTargetTimes(const std::string& Path, const TFileRec& Entry) override {
