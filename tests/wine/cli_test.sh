@@ -97,6 +97,10 @@ mkdir -p "$work/elsewhere"
 expect_eq "$(cd "$fixtures" && "$q" get fat12.img '\Holiday photo 2019.jpg' "$work/elsewhere/photo")" \
     "FS_FILE_OK \\Holiday photo 2019.jpg -> $work/elsewhere/photo progress $pct" "a relative image path serves a target elsewhere"
 if cmp -s "$work/photo" "$work/elsewhere/photo"; then pass; else fail "the relative image path recovers other bytes"; fi
+# A target in folders that do not exist yet: they are made, as the plugin makes them.
+expect_eq "$("$q" get "$fixtures/fat12.img" '\Holiday photo 2019.jpg' "$work/new/deeper/photo")" \
+    "FS_FILE_OK \\Holiday photo 2019.jpg -> $work/new/deeper/photo progress $pct" "missing folders are made"
+if cmp -s "$work/photo" "$work/new/deeper/photo"; then pass; else fail "the file in new folders differs"; fi
 expect_eq "$("$q" get "$fixtures/fat12.img" '\No such file.jpg' "$work/none")" \
     "FS_FILE_NOTFOUND \\No such file.jpg -> $work/none progress -1" "a missing entry is not found"
 expect_eq "$("$q" ls "$fixtures/fat12.img" '\No such folder')" "not found" "a missing folder is not found"

@@ -77,16 +77,6 @@ class TConsoleHost : public TEngineHost {
     if (Terminal) Show(Text(TXT_RECOVERING) + std::to_string(Percent) + "%");
     return false;
   }
-  // A target in folders that do not exist yet is written after they are made, as the plugin does.
-  bool CreateFolders(const std::string& Folder, std::string& Failed) override {
-    Failed.clear();
-    if (Folder.empty()) return true;
-    std::error_code Error;
-    std::filesystem::create_directories(Folder, Error);
-    if (std::filesystem::is_directory(Folder, Error)) return true;
-    Failed = Folder;
-    return false;
-  }
   void SetTargetTimes(const std::string& Path, const TFileRec& Entry) override {
     // The stored local time is given to the file unchanged, as UTC, like the plugin does.
     const TDosDate d = DecodeDosDate(Entry.WriteDate);
@@ -365,6 +355,9 @@ int Get(TSession& s, const std::string& Remote, const std::string& Local, bool O
       const size_t Cut = Local.find_last_of('/');
       const std::string Dir = Cut == std::string::npos ? std::string(".") : Local.substr(0, Cut == 0 ? 1 : Cut);
       const int Here = open(".", O_RDONLY | O_DIRECTORY);
+      // A folder that does not exist yet is made, with those above it, as the plugin does.
+      std::error_code Error;
+      std::filesystem::create_directories(Dir, Error);
       if (chdir(Dir.c_str()) == 0) {
         s.Engine->RecoverEntry(Entry, Local.substr(Cut + 1), true);
       } else {
