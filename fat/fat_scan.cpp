@@ -42,6 +42,7 @@ constexpr uint8_t MaxCreateTimeFine = 199;
 // The "." and ".." entries at the start of every subfolder: they name the folder and its parent,
 // never an entry of their own.
 bool IsDotEntry(const TByteReader& Entry) {
+  if (Entry.U8(FatDirEntry::Name) != '.') return false;
   static const char Dot[] = ".          ", DotDot[] = "..         ";
   bool IsDot = true, IsDotDot = true;
   for (size_t i = 0; i < 11; ++i) {
