@@ -69,12 +69,11 @@ class TFileSystem {
   TFileSystem(const TFileSystem&) = delete;
   TFileSystem& operator=(const TFileSystem&) = delete;
 
-  // The operations, in the order of their slots.
+  // The operations.
   // The engine's own controls in the destination dialog (Dialog is the window handle).
   virtual intptr_t SaveDialogProc(void* /*Dialog*/, uint32_t /*Msg*/, uintptr_t /*WParam*/, intptr_t /*LParam*/) {
     return 0;
   }
-  virtual intptr_t SpareDialogProc(void*, uint32_t, uintptr_t, intptr_t) { return 0; }
   // The cluster page's map of Entry: Kind 0 all free, 1 all in use, 2 per cluster (the map is
   // returned), 3 the first in use, 4 none.
   virtual std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec& /*Entry*/, uint8_t& Kind, uint32_t& Count) {
@@ -100,7 +99,6 @@ class TFileSystem {
   virtual void EndRead(TFileRec& Entry) = 0;
   // Drops what the engine scanned; called when the last reference to it is released.
   virtual void ClearTree() {}
-  virtual void SpareHook() {}
   virtual void BeginOperation(int32_t AOperation) { Operation = AOperation; }
   virtual void EndOperation() { Operation = 0; }
   // Refreshes an entry just before it is recovered or shown.
