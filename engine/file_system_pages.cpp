@@ -2,6 +2,7 @@
 // entry and its cluster page.
 #include <cstdio>
 
+#include "../settings/text_ids.h"
 #include "engine_host.h"
 #include "file_system.h"
 #include "property_page.h"
@@ -11,10 +12,6 @@ TFileRec* CurrentEntry = nullptr;
 
 namespace {
 
-constexpr int TextLocatedIn = 601;
-constexpr int TextErased = 602;
-constexpr int TextExists = 603;
-constexpr int TextNoClusterMap = 606;
 
 // The folders that hold Entry, outermost first, each with its backslash ("C:\DOCS\").
 std::string FolderPath(const TFileRec& Entry) {
@@ -55,13 +52,13 @@ void TFileSystem::FillEntryPage(TPropertyPage& Page) {
   const TFileRec& e = *CurrentEntry;
   const std::string Folder = FolderPath(e);
   Page.SetText(IDC_ENTRY_NAME, e.Name);
-  Page.SetText(IDC_ENTRY_LOCATION, EngineHost().Text(TextLocatedIn) + Folder);
+  Page.SetText(IDC_ENTRY_LOCATION, EngineHost().Text(TXT_LOCATED_IN) + Folder);
   Page.SetShellIcon(IDC_ENTRY_ICON, IDC_ENTRY_TYPE, Folder + e.Name, e.Attributes);
   Page.Check(IDC_ENTRY_READ_ONLY, (e.Attributes & AttrReadOnly) != 0);
   Page.Check(IDC_ENTRY_ARCHIVE, (e.Attributes & AttrArchive) != 0);
   Page.Check(IDC_ENTRY_HIDDEN, (e.Attributes & AttrHidden) != 0);
   Page.Check(IDC_ENTRY_SYSTEM, (e.Attributes & AttrSystem) != 0);
-  Page.SetText(IDC_ENTRY_STATUS, EngineHost().Text(e.Erased ? TextErased : TextExists));
+  Page.SetText(IDC_ENTRY_STATUS, EngineHost().Text(e.Erased ? TXT_ERASED : TXT_EXISTS));
   if (e.CreateDate != 0) Page.SetText(IDC_ENTRY_CREATED, DateAndTime(e.CreateDate, e.CreateTime));
   if (e.WriteDate != 0) Page.SetText(IDC_ENTRY_MODIFIED, DateAndTime(e.WriteDate, e.WriteTime));
   if (e.AccessDate != 0) Page.SetText(IDC_ENTRY_ACCESSED, DateText(e.AccessDate));
@@ -76,6 +73,6 @@ void TFileSystem::FillClusterPage(TPropertyPage& Page) {
   ClusterMap.Usage = GetClusterMap(e, ClusterMap.Kind, ClusterMap.Count);
   Page.SetText(IDC_MAP_COUNT, std::to_string(ClusterMap.Count));
   if (e.Damage <= 100 && !e.IsFolder()) Page.SetText(IDC_MAP_DAMAGE, std::to_string(e.Damage) + "%");
-  ClusterMap.Text = ClusterMap.Kind == 4 ? EngineHost().Text(TextNoClusterMap) : std::string();
+  ClusterMap.Text = ClusterMap.Kind == 4 ? EngineHost().Text(TXT_NO_CLUSTER_MAP) : std::string();
   Page.HandClusterMap(IDC_MAP_CONTROL);
 }

@@ -3,12 +3,10 @@
 #include <unordered_set>
 
 #include "../engine/engine_host.h"
+#include "../settings/text_ids.h"
 
 namespace {
 
-constexpr int TextWarning = 401;
-constexpr int TextFatStructure = 500;
-constexpr int TextFatBpb = 501;
 
 bool LegalBytesPerSector(uint32_t v) { return v == 512 || v == 1024 || v == 2048 || v == 4096; }
 bool LegalSectorsPerCluster(uint32_t v) { return v != 0 && v <= 128 && (v & (v - 1)) == 0; }
@@ -52,7 +50,7 @@ bool TFAT::ReadBootSector() {
   const uint32_t Bps = Boot.U16(FatBoot::BytesPerSector);
   const uint32_t Spc = Boot.U8(FatBoot::SectorsPerCluster);
   if (Bps == 0 || Spc == 0) {
-    EngineHost().Message(EngineHost().Text(TextWarning), EngineHost().Text(TextFatStructure));
+    EngineHost().Message(EngineHost().Text(TXT_WARNING), EngineHost().Text(TXT_FAT_STRUCTURE));
     CloseVolume();
     return false;
   }
@@ -72,7 +70,7 @@ bool TFAT::ReadBootSector() {
   FirstDataSector = static_cast<uint32_t>(std::min<uint64_t>(Overhead, 0xFFFFFFFFu));
   BytesPerCluster = Bps * Spc;
   const bool Ok = LegalBytesPerSector(Bps) || LegalSectorsPerCluster(Spc);
-  if (!Ok) EngineHost().Message(EngineHost().Text(TextWarning), EngineHost().Text(TextFatBpb));
+  if (!Ok) EngineHost().Message(EngineHost().Text(TXT_WARNING), EngineHost().Text(TXT_FAT_BPB));
   // The cache holds the sectors of one table access: two, since a FAT12 entry may straddle them.
   if (Ok) FatBuffer.assign(static_cast<size_t>(Bps) * 2, 0);
   CloseVolume();

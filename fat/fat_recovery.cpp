@@ -5,6 +5,7 @@
 
 #include "../engine/engine_host.h"
 #include "../filetypes/ft_checker.h"
+#include "../settings/text_ids.h"
 #include "fat.h"
 
 namespace {
@@ -17,7 +18,6 @@ constexpr int ControlStandard = 300;
 constexpr int ControlSmart = 400;
 constexpr int ControlVariants = 500;
 constexpr int ControlSave = 2101;
-constexpr int TextVariant = 406;
 
 enum : uint8_t { FollowTable = 1, Consecutive = 2, ConsecutiveFree = 3 };
 
@@ -216,7 +216,7 @@ bool TFAT::RecoverEntry(TFileRec& Entry, const std::string& Target, bool AHostMo
       Copy.Location = Candidate;
       char Number[16];
       snprintf(Number, sizeof(Number), "%03d", n++);
-      Copy.Name = FileName + EngineHost().Text(TextVariant) + Number + Extension;
+      Copy.Name = FileName + EngineHost().Text(TXT_VARIANT) + Number + Extension;
       Variants.push_back(Copy);
     }
   }

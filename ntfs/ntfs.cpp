@@ -6,13 +6,12 @@
 
 #include "../engine/byte_reader.h"
 #include "../engine/engine_host.h"
+#include "../settings/text_ids.h"
 #include "fixups.h"
 #include "ntfs_layout.h"
 
 namespace {
 
-constexpr int TextWarning = 401;
-constexpr int TextBootRecord = 502;
 
 // At most this many sectors go into one read, whatever the run's length.
 constexpr uint64_t MaxSectorsPerRead = 2048;
@@ -42,7 +41,7 @@ bool TNTFS::ReadBootSector() {
     TNtfsBootSector Boot;
     const bool Accepted = ParseNtfsBootSector(Sector.data(), Sector.size(), Boot);
     if (!Accepted) {
-      EngineHost().Message(EngineHost().Text(TextWarning), EngineHost().Text(TextBootRecord));
+      EngineHost().Message(EngineHost().Text(TXT_WARNING), EngineHost().Text(TXT_NTFS_BOOT));
     } else {
       BytesPerSector = static_cast<int32_t>(Boot.BytesPerSector);
       SectorsPerCluster = static_cast<uint8_t>(Boot.SectorsPerCluster);

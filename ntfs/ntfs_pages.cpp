@@ -2,11 +2,11 @@
 #include "../engine/byte_reader.h"
 #include "../engine/engine_host.h"
 #include "../engine/property_page.h"
+#include "../settings/text_ids.h"
 #include "ntfs.h"
 #include "ntfs_layout.h"
 
 namespace {
-constexpr int TextSymbolicLink = 604;
 }  // namespace
 
 void TNTFS::FillDiskPage(TPropertyPage& Page) {
@@ -40,7 +40,7 @@ void TNTFS::FillEntryPage(TPropertyPage& Page) {
     Page.Hide(IDC_ENTRY_COMPRESSED_LABEL);
   if (e.Damage == DamageUnknown) {
     // The rescan entry.
-    Page.SetText(IDC_ENTRY_TYPE, EngineHost().Text(TextSymbolicLink));
+    Page.SetText(IDC_ENTRY_TYPE, EngineHost().Text(TXT_SYMBOLIC_LINK));
     Page.Hide(IDC_ENTRY_SIZE);
     Page.Hide(IDC_ENTRY_STATUS);
   }

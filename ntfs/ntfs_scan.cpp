@@ -9,19 +9,13 @@
 #include "../engine/aligned_room.h"
 #include "../engine/engine_host.h"
 #include "../engine/scan_limits.h"
+#include "../settings/text_ids.h"
 #include "fixups.h"
 #include "ntfs.h"
 #include "ntfs_layout.h"
 
 namespace {
 
-constexpr int TextScanning = 300;
-constexpr int TextFilesFound = 301;
-constexpr int TextBrokenLinks = 350;
-constexpr int TextOrphanFolder = 351;
-constexpr int TextRescan = 354;
-constexpr int TextError = 402;
-constexpr int TextDriveMap = 507;
 
 constexpr uint32_t RootRecord = 5;
 constexpr uint32_t FirstUserRecord = 17;
@@ -102,7 +96,7 @@ void TNTFS::PrepareFilesFoundLine() {
   // and split there.
   TTextArg Count(0);
   Count.Text = "\x01";
-  const std::string Line = EngineHost().FormatText(TextFilesFound, {DriveLetter, Count});
+  const std::string Line = EngineHost().FormatText(TXT_FILES_FOUND, {DriveLetter, Count});
   const size_t d = Line.find('\x01');
   FilesFoundNumber = d != std::string::npos;
   FilesFoundHead = FilesFoundNumber ? Line.substr(0, d) : Line;
@@ -140,7 +134,7 @@ bool TNTFS::ScanPath(const std::string& Path) {
   if (Scanned && !LastPath.empty() && Path != "---") return true;
   if (!OpenVolume()) return Scanned;
   PrepareFilesFoundLine();
-  EngineHost().BeginScanDialog(*this, EngineHost().Text(TextScanning), FilesFoundLine(0));
+  EngineHost().BeginScanDialog(*this, EngineHost().Text(TXT_SCANNING_MFT), FilesFoundLine(0));
   SetCancelled(false);
   Entries.ClearAndDispose();
   FileCount = 0;
@@ -158,7 +152,7 @@ bool TNTFS::ScanVolume() {
   MftRuns.clear();
   VolumeBitmap.reset();
   if (!ReadSystemRecord(6) || VolumeBitmap == nullptr) {
-    EngineHost().Message(EngineHost().Text(TextError), EngineHost().Text(TextDriveMap));
+    EngineHost().Message(EngineHost().Text(TXT_ERROR), EngineHost().Text(TXT_DRIVE_MAP));
     return false;
   }
   if (!ReadSystemRecord(0)) return false;
@@ -515,7 +509,7 @@ void TNTFS::BuildTree() {
   }
 
   auto BrokenLinks = std::make_unique<TFileRec>();
-  BrokenLinks->Name = EngineHost().Text(TextBrokenLinks);
+  BrokenLinks->Name = EngineHost().Text(TXT_BROKEN_LINKS);
   BrokenLinks->UpperName = EngineHost().UpperCase(BrokenLinks->Name);
   BrokenLinks->Attributes = AttrFolder;
   BrokenLinks->Erased = 1;
@@ -538,7 +532,7 @@ void TNTFS::BuildTree() {
     auto* O = new TFileRec;
     char Number[16];
     snprintf(Number, sizeof(Number), "%08u", Missing);
-    O->Name = EngineHost().FormatText(TextOrphanFolder, {std::string(Number)});
+    O->Name = EngineHost().FormatText(TXT_ORPHAN_FOLDER, {std::string(Number)});
     O->UpperName = EngineHost().UpperCase(O->Name);
     O->Attributes = AttrFolder;
     O->Erased = 1;
@@ -594,7 +588,7 @@ void TNTFS::BuildTree() {
 }
 
 void TNTFS::AddRescanEntries() {
-  const std::string Name = " :: " + EngineHost().Text(TextRescan) + " ::";
+  const std::string Name = " :: " + EngineHost().Text(TXT_RESCAN_DISK) + " ::";
   const std::string UpperName = EngineHost().UpperCase(Name);
   auto Add = [&](TFileRec* Folder) {
     auto* r = new TFileRec;
