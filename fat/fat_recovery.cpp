@@ -168,7 +168,7 @@ void TFAT::AnalyzeEntry(TFileRec& Entry) {
   OpenVolume();
   if (Entry.Erased) {
     if (Entry.IsFolder()) {
-      MatchFolder(Entry);
+      if (FolderMatch) MatchFolder(Entry);
     } else {
       if (TypeMatch) MatchFileType(Entry, Entry.Size);
       Entry.Damage = Entry.Size != 0 ? DamagePercent(Entry.Location, Entry.Size) : DamageUnknown;

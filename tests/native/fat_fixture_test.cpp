@@ -114,6 +114,25 @@ TEST_P(FatFixture, ListsExactlyTheErasedEntriesAndTheFoldersAbove) {
 
 INSTANTIATE_TEST_SUITE_P(Images, FatFixture, testing::Values("fat12", "fat16", "fat32"));
 
+// Folder matching finds an erased FAT32 folder whose start cluster lost its upper half by the
+// folder's "." entry. Switched off in the settings, the folder keeps the cluster its entry holds.
+TEST(FatFolderMatch, TheOptionSwitchesTheSearchForAFoldersClusterOnAndOff) {
+  const std::vector<uint8_t> Image = ReadFile(FixturesFolder() + "fat32hi.img");
+  if (FixturesFolder().empty() || Image.empty()) FIXTURE_MISSING("QUENRITH_FIXTURES holds no fat32hi");
+  for (const bool On : {true, false}) {
+    SCOPED_TRACE(On ? "on" : "off");
+    TVolumeSlot Slot;
+    TVolumeSlot::Next() = Image;
+    TFAT Engine(17);
+    ASSERT_TRUE(Engine.Valid);
+    Engine.FolderMatch = On;
+    std::multimap<std::string, TListed> Listed;
+    Walk(Engine, "Q:\\", Listed);
+    ASSERT_EQ(Listed.count("\\High folder"), 1u);
+    EXPECT_EQ(Listed.count("\\High folder\\Scan 01.jpg"), On ? 1u : 0u);
+  }
+}
+
 // An erased folder whose first cluster is that of a folder above it would show that folder inside
 // itself again and again. The engine shows it empty, whatever the cluster: cluster 2, the first of
 // FAT12 and FAT16, is a folder's like any other.
