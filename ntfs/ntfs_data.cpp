@@ -137,9 +137,11 @@ bool TNTFS::ReadCluster(TFileRec& Entry, uint32_t Index, uint8_t* Buffer) {
   if (CompressionUnit == 0) {
     const TRun* Run = FindRun(DataRuns, Index);
     if (Run == nullptr) {
-      // Past the runs the stream holds nothing that was written.
+      // The runs of a whole stream cover its size: one that ends sooner has lost a part (an
+      // extension record taken by another file). That part comes back as zeros, and the caller
+      // is told it could not be read.
       memset(Buffer, 0, BytesPerCluster);
-      return true;
+      return false;
     }
     if (Run->Sparse) {
       memset(Buffer, 0, BytesPerCluster);

@@ -280,6 +280,7 @@ TEST_F(NtfsEngineTest, AttributeListFileReadsOnThroughItsExtensionRecords) {
   for (const TDescribed& d : Described)
     if (d.Flags.count("attribute-list") != 0) Listed = &d;
   ASSERT_NE(Listed, nullptr);
+  TRecoveryOutcome Outcome = TRecoveryOutcome::Skipped;
   auto Recover = [&](TNTFS& e, TBytes& Out) {
     std::set<TFileRec*> Seen;
     TFileRec* Found = nullptr;
@@ -291,6 +292,7 @@ TEST_F(NtfsEngineTest, AttributeListFileReadsOnThroughItsExtensionRecords) {
     Host.Files.clear();
     ASSERT_TRUE(e.RecoverEntry(*Found, "D:\\OUT\\L", true));
     Out = Host.Files["D:\\OUT\\L"];
+    Outcome = e.Outcome;
   };
   auto e = Scanned();
   // The base record's own runs end well before the file does.
@@ -308,8 +310,10 @@ TEST_F(NtfsEngineTest, AttributeListFileReadsOnThroughItsExtensionRecords) {
   Recover(*e, Whole);
   ASSERT_EQ(Whole.size(), Listed->Size);
   EXPECT_EQ(Sha256(Whole), Listed->Sha);
+  EXPECT_EQ(Outcome, TRecoveryOutcome::Written);
 
   // Each extension record with runs in turn taken by another file: the data ends at its first VCN.
+  // What is past it comes back as zeros, and the host hears of a read error, not of success.
   const TBytes Original = Image;
   size_t Cut = 0;
   for (uint32_t x : Extensions) {
@@ -334,6 +338,7 @@ TEST_F(NtfsEngineTest, AttributeListFileReadsOnThroughItsExtensionRecords) {
     ASSERT_LE(Kept, Bytes.size());
     EXPECT_TRUE(std::equal(Bytes.begin(), Bytes.begin() + Kept, Whole.begin()));
     EXPECT_TRUE(std::all_of(Bytes.begin() + Kept, Bytes.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(Outcome, TRecoveryOutcome::ReadError);
     ++Cut;
   }
   EXPECT_GE(Cut, 1u);
