@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string>
 
+#include "../engine/file_result.h"
 #include "../settings/language.h"
 #include "../settings/text_ids.h"
 #include "drive_table.h"
@@ -10,6 +11,10 @@
 #include "plugin_state.h"
 #include "same_volume.h"
 #include "target_path.h"
+
+static_assert(ResultOk == FS_FILE_OK && ResultReadError == FS_FILE_READERROR && ResultWriteError == FS_FILE_WRITEERROR &&
+                  ResultUserAbort == FS_FILE_USERABORT && ResultNotSupported == FS_FILE_NOTSUPPORTED,
+              "the host's result codes");
 
 namespace {
 
@@ -42,15 +47,7 @@ int GetFile(const char* RemoteName, const char* LocalName, int CopyFlags) {
   if (Info == nullptr || !Info->Engine) return FS_FILE_READERROR;
   TFileSystem& Engine = *Info->Engine;
   Engine.RecoverEntry(Entry, Local, true);
-  // The host must not count as recovered what was not.
-  switch (Engine.Outcome) {
-    case TRecoveryOutcome::Written: return FS_FILE_OK;
-    case TRecoveryOutcome::Aborted: return FS_FILE_USERABORT;
-    case TRecoveryOutcome::WriteError: return FS_FILE_WRITEERROR;
-    case TRecoveryOutcome::ReadError: return FS_FILE_READERROR;
-    case TRecoveryOutcome::Skipped: return FS_FILE_OK;
-  }
-  return FS_FILE_OK;
+  return FileResultOf(Engine.Outcome);
 }
 
 int RenMovFile() {

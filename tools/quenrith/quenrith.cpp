@@ -27,6 +27,7 @@
 #include "../../disk/dos_time.h"
 #include "../../disk/image_volume.h"
 #include "../../engine/engine_host.h"
+#include "../../engine/file_result.h"
 #include "../../engine/file_system.h"
 #include "../../engine/scan_limits.h"
 #include "../../fat/fat.h"
@@ -365,13 +366,7 @@ int Get(TSession& s, const std::string& Remote, const std::string& Local, bool O
       }
       if (Here >= 0 && fchdir(Here) == 0) close(Here);
       Host.EndLine();
-      switch (s.Engine->Outcome) {
-        case TRecoveryOutcome::Written: Result = "FS_FILE_OK"; break;
-        case TRecoveryOutcome::Aborted: Result = "FS_FILE_USERABORT"; break;
-        case TRecoveryOutcome::WriteError: Result = "FS_FILE_WRITEERROR"; break;
-        case TRecoveryOutcome::ReadError: Result = "FS_FILE_READERROR"; break;
-        case TRecoveryOutcome::Skipped: Result = "FS_FILE_OK"; break;
-      }
+      Result = FileResultName(FileResultOf(s.Engine->Outcome));
     }
   }
   printf("%s %s -> %s progress %d\n", Result, Remote.c_str(), Local.c_str(), Host.LastPercent);
