@@ -19,22 +19,9 @@ bool LeadsBackUp(const TFileRec* Folder, const TFileRec* Root, bool RootIsCluste
   return false;
 }
 
-bool IsLeapYear(int Year) { return (Year % 4 == 0 && Year % 100 != 0) || Year % 400 == 0; }
-
-// A date the form can hold but no clock writes: month 0 or above 12, day 0 or past the month's
-// last. 0 is no date at all (a system that keeps no creation or access date leaves it so).
-bool PossibleDate(uint16_t Date) {
-  if (Date == 0) return true;
-  static const int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const TDosDate d = DecodeDosDate(Date);
-  if (d.Month < 1 || d.Month > 12 || d.Day < 1) return false;
-  return d.Day <= Days[d.Month - 1] + (d.Month == 2 && IsLeapYear(d.Year) ? 1 : 0);
-}
-
-bool PossibleTime(uint16_t Time) {
-  const TDosTime t = DecodeDosTime(Time);
-  return t.Hour <= 23 && t.Minute <= 59 && t.Second <= 58;
-}
+// A date the form can hold but no clock writes is garbage; 0 is no date at all (a system that
+// keeps no creation or access date leaves it so).
+bool PossibleDate(uint16_t Date) { return Date == 0 || IsCalendarDate(Date); }
 
 // Hundredths of a second added to the creation time: two seconds at most.
 constexpr uint8_t MaxCreateTimeFine = 199;
@@ -74,8 +61,8 @@ bool TFAT::Plausible(const TByteReader& Entry) const {
   // Any date the form holds may be right, a clock set ahead's too; impossible ones are not.
   return ClusterOk && Attributes <= 0x3F && Entry.U8(FatDirEntry::CreateTimeFine) <= MaxCreateTimeFine &&
          PossibleDate(Entry.U16(FatDirEntry::CreateDate)) && PossibleDate(Entry.U16(FatDirEntry::AccessDate)) &&
-         PossibleDate(Entry.U16(FatDirEntry::WriteDate)) && PossibleTime(Entry.U16(FatDirEntry::CreateTime)) &&
-         PossibleTime(Entry.U16(FatDirEntry::WriteTime));
+         PossibleDate(Entry.U16(FatDirEntry::WriteDate)) && IsClockTime(Entry.U16(FatDirEntry::CreateTime)) &&
+         IsClockTime(Entry.U16(FatDirEntry::WriteTime));
 }
 
 bool TFAT::LooksLikeDirectory(const std::vector<uint8_t>& Cluster) const {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "../disk/dos_time.h"
 #include "../engine/file_system.h"
 #include "attributes.h"
 #include "boot_sector.h"
@@ -159,12 +160,5 @@ class TNTFS : public TFileSystem {
   bool FilesFoundNumber = false;
   void PrepareFilesFoundLine();
   const std::string& FilesFoundLine(int32_t Count);
-  struct TDayMemo {
-    int64_t Days = -1;
-    uint16_t Date = 0;
-    bool InRange = false;
-  };
-  TDayMemo DayMemo;
-  static void FileTimeToDos(TDayMemo& Memo, uint64_t FileTime, uint16_t& Date, uint16_t& Time);
-  static bool DayToDos(int64_t Days, uint16_t& Date);
+  TDayMemo DayMemo;  // the scan's FILETIME conversions
 };

@@ -80,9 +80,9 @@ class TConsoleHost : public TEngineHost {
   }
   void SetTargetTimes(const std::string& Path, const TFileRec& Entry) override {
     // The stored local time is given to the file unchanged, as UTC, like the plugin does.
+    if (!IsCalendarDate(Entry.WriteDate) || !IsClockTime(Entry.WriteTime)) return;
     const TDosDate d = DecodeDosDate(Entry.WriteDate);
     const TDosTime t = DecodeDosTime(Entry.WriteTime);
-    if (d.Month < 1 || d.Month > 12 || d.Day < 1 || t.Hour > 23 || t.Minute > 59 || t.Second > 59) return;
     struct tm Broken = {};
     Broken.tm_year = d.Year - 1900;
     Broken.tm_mon = d.Month - 1;
@@ -178,12 +178,7 @@ char* PutWriteTime(const TFileRec& e, char* Out) {
   }
   const TDosDate d = DecodeDosDate(e.WriteDate);
   const TDosTime t = DecodeDosTime(e.WriteTime);
-  static const int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const bool Leap = (d.Year % 4 == 0 && d.Year % 100 != 0) || d.Year % 400 == 0;
-  const bool Valid = d.Month >= 1 && d.Month <= 12 && d.Day >= 1 &&
-                     d.Day <= Days[d.Month - 1] + (d.Month == 2 && Leap ? 1 : 0) && t.Hour < 24 && t.Minute < 60 &&
-                     t.Second < 60;
-  if (!Valid) {
+  if (!IsCalendarDate(e.WriteDate) || !IsClockTime(e.WriteTime)) {
     static const char Zero[] = "1601-01-01 00:00:00";
     memcpy(Out, Zero, sizeof(Zero) - 1);
     return Out + sizeof(Zero) - 1;
