@@ -29,11 +29,6 @@ struct TSaveRec {
 // Why a recovery stopped short, so that the host can be told the truth.
 enum class TRecoveryOutcome { Written, ReadError, WriteError, Aborted, Skipped };
 
-// A file name read from a damaged disk, made safe to create inside the chosen folder: no path
-// separators, drive colons, characters Windows forbids, trailing dots or spaces, dot-only names
-// or reserved device names.
-std::string SafeFileName(const std::string& Name);
-
 // True on the NT family of Windows; set when the library loads, copied by every engine.
 extern bool PlatformIsNT;
 
@@ -128,11 +123,3 @@ class TFileSystem {
   bool WalkPath(const std::string& Path);
 };
 
-// 1234567 as "1 234 567".
-std::string FormatGrouped(int64_t Value);
-// A size on the property pages: the number, a space and the unit text ("4 808 bytes").
-std::string BytesText(const std::string& Number);
-// A DOS time as HH:MM:SS.
-std::string TimeText(uint16_t DosTime);
-// A DOS date in the user's short date format.
-std::string DateText(uint16_t DosDate);

@@ -5,6 +5,7 @@
 #include "../settings/text_ids.h"
 #include "engine_host.h"
 #include "file_system.h"
+#include "page_text.h"
 #include "property_page.h"
 
 TClusterMap ClusterMap;
@@ -24,7 +25,6 @@ std::string DateAndTime(uint16_t Date, uint16_t Time) { return DateText(Date) + 
 
 }  // namespace
 
-std::string BytesText(const std::string& Number) { return Number + " " + EngineHost().Text(605); }
 
 void TFileSystem::FillDiskPage(TPropertyPage& Page) {
   const std::string DriveRoot = std::string(1, DriveLetter) + ":\\";

@@ -1,6 +1,7 @@
 // The FAT lines of the disk page, and the cluster page in the consecutive view.
 #include "../engine/byte_reader.h"
 #include "../engine/engine_host.h"
+#include "../engine/page_text.h"
 #include "../engine/property_page.h"
 #include "fat.h"
 

@@ -1,6 +1,7 @@
 // The NTFS lines of the disk page and the NTFS additions to an entry's general page.
 #include "../engine/byte_reader.h"
 #include "../engine/engine_host.h"
+#include "../engine/page_text.h"
 #include "../engine/property_page.h"
 #include "../settings/text_ids.h"
 #include "ntfs.h"

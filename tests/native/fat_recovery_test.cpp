@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "engine/safe_name.h"
 #include "fat/fat.h"
 #include "filetypes/ft_checker.h"
 #include "memory_volume.h"

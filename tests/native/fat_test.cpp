@@ -1,6 +1,7 @@
 // The FAT engine's boot sector, allocation table and chains, on volumes held in memory.
 #include <gtest/gtest.h>
 
+#include "engine/page_text.h"
 #include "fat/fat.h"
 #include "memory_volume.h"
 

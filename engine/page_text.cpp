@@ -1,0 +1,29 @@
+#include "page_text.h"
+
+#include <cstdio>
+
+#include "../disk/dos_time.h"
+#include "../settings/text_ids.h"
+#include "engine_host.h"
+
+std::string FormatGrouped(int64_t Value) {
+  const bool Negative = Value < 0;
+  std::string Digits = std::to_string(Negative ? -static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value));
+  std::string Out;
+  for (size_t i = 0; i < Digits.size(); ++i) {
+    if (i > 0 && (Digits.size() - i) % 3 == 0) Out.push_back(' ');
+    Out.push_back(Digits[i]);
+  }
+  return Negative ? "-" + Out : Out;
+}
+
+std::string TimeText(uint16_t DosTime) {
+  const TDosTime t = DecodeDosTime(DosTime);
+  char Text[16];
+  snprintf(Text, sizeof(Text), "%02d:%02d:%02d", t.Hour, t.Minute, t.Second);
+  return Text;
+}
+
+std::string DateText(uint16_t DosDate) { return EngineHost().DateText(DosDate); }
+
+std::string BytesText(const std::string& Number) { return Number + " " + EngineHost().Text(TXT_BYTES); }

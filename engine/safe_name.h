@@ -1,0 +1,9 @@
+// The names of recovered files.
+#pragma once
+
+#include <string>
+
+// A file name read from a damaged disk, made safe to create inside the chosen folder: no path
+// separators, drive colons, characters Windows forbids, trailing dots or spaces, dot-only names
+// or reserved device names.
+std::string SafeFileName(const std::string& Name);
