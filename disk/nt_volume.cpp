@@ -1,10 +1,5 @@
 #include "nt_volume.h"
 
-#include "../host/plugin_state.h"
-#include "../settings/language.h"
-#include "../settings/text_ids.h"
-#include "../ui/message_dialog.h"
-
 std::string TNTVolume::DevicePath(uint8_t DriveNumber) {
   return std::string("\\\\.\\") + static_cast<char>(64 + DriveNumber) + ":";
 }
@@ -15,7 +10,7 @@ bool TNTVolume::Open() {
   Handle = CreateFileA(DevicePath(DriveNumber).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        OPEN_EXISTING, 0, nullptr);
   if (Handle == INVALID_HANDLE_VALUE) {
-    ReportOpenFailure(GetLastError());
+    if (Report != nullptr) Report(GetLastError());
     return false;
   }
   return true;
@@ -51,11 +46,3 @@ bool TNTVolume::ReadSectors(uint64_t First, uint32_t Count, uint32_t BytesPerSec
   if (!ReadFile(Handle, Buffer, static_cast<DWORD>(Bytes), &Read, nullptr)) return false;
   return Read == Bytes;
 }
-
-std::string OpenFailureText(DWORD Error) {
-  if (Error == ERROR_ACCESS_DENIED) return LoadText(TXT_ACCESS_DENIED);
-  if (Error == ERROR_SHARING_VIOLATION) return LoadText(TXT_DISK_IN_USE);
-  return FormatText(TXT_OPEN_FAILED, {static_cast<unsigned long>(Error)});
-}
-
-void ReportOpenFailure(DWORD Error) { MessageDialog(ParentWindow, ProductCaption, OpenFailureText(Error), 1); }

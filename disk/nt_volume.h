@@ -9,9 +9,12 @@
 
 #include "../engine/volume.h"
 
+// Tells the user why a volume could not be opened (the system error); the host supplies it.
+using TOpenFailureReport = void (*)(DWORD Error);
+
 class TNTVolume : public TVolume {
  public:
-  explicit TNTVolume(uint8_t ADriveNumber) : DriveNumber(ADriveNumber) {}
+  TNTVolume(uint8_t ADriveNumber, TOpenFailureReport AReport) : DriveNumber(ADriveNumber), Report(AReport) {}
   ~TNTVolume() override { Close(); }
   TNTVolume(const TNTVolume&) = delete;
   TNTVolume& operator=(const TNTVolume&) = delete;
@@ -27,14 +30,9 @@ class TNTVolume : public TVolume {
 
  private:
   uint8_t DriveNumber;
+  TOpenFailureReport Report;
   HANDLE Handle = INVALID_HANDLE_VALUE;
 };
 
 // First * BytesPerSector in 64 bits; false when the product does not fit.
 bool SectorByteOffset(uint64_t First, uint32_t BytesPerSector, uint64_t& Offset);
-
-// The open-failure text for a system error: 505 for access denied, 504 for a sharing violation,
-// else 503 with the number in place of its "%d".
-std::string OpenFailureText(DWORD Error);
-// Shows that text in the message dialog, owned by ParentWindow, under the product caption.
-void ReportOpenFailure(DWORD Error);

@@ -1,11 +1,13 @@
-// The platform's volume reader for a drive; LibraryLoad registers it with SetVolumeFactory.
+// The platform's volume reader for a drive; the plugin registers it (with its message for a
+// drive that does not open) through SetVolumeFactory.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "../engine/volume.h"
+#include "nt_volume.h"
 
-// The NT reader when IsNT, else the VWIN32 reader. Windows 9x is 32-bit only, so the 64-bit build
-// always makes the NT reader.
-std::unique_ptr<TVolume> CreatePlatformVolume(uint8_t DriveNumber, bool IsNT);
+// The NT reader when IsNT, else the VWIN32 reader, each telling Report why it could not open its
+// drive. Windows 9x is 32-bit only, so the 64-bit build always makes the NT reader.
+std::unique_ptr<TVolume> CreatePlatformVolume(uint8_t DriveNumber, bool IsNT, TOpenFailureReport Report);

@@ -163,7 +163,7 @@ bool T9xVolume::Open() {
   Handle = OpenVWin32Device();
   VWin32Handle = Handle;
   if (Handle == INVALID_HANDLE_VALUE) {
-    ReportOpenFailure(GetLastError());
+    if (Report != nullptr) Report(GetLastError());
     return false;
   }
   return true;

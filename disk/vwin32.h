@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "../engine/volume.h"
+#include "nt_volume.h"
 
 // The system's DIOC_REGISTERS: the processor registers of the DOS service, in and out.
 struct TDiocRegisters {
@@ -113,7 +114,7 @@ bool VWin32GetDeviceParams(uint8_t Drive, void* Params, uint16_t Size);
 
 class T9xVolume : public TVolume {
  public:
-  explicit T9xVolume(uint8_t ADriveNumber) : DriveNumber(ADriveNumber) {}
+  T9xVolume(uint8_t ADriveNumber, TOpenFailureReport AReport) : DriveNumber(ADriveNumber), Report(AReport) {}
   ~T9xVolume() override { Close(); }
   T9xVolume(const T9xVolume&) = delete;
   T9xVolume& operator=(const T9xVolume&) = delete;
@@ -127,5 +128,6 @@ class T9xVolume : public TVolume {
 
  private:
   uint8_t DriveNumber;
+  TOpenFailureReport Report;
   HANDLE Handle = INVALID_HANDLE_VALUE;
 };

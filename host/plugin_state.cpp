@@ -112,7 +112,7 @@ void LibraryLoad(HMODULE Module) {
   RefreshParentWindow();
   CreateFileTypeChecker(Module);
   SetEngineHost(&Win32EngineHost());
-  SetVolumeFactory(CreatePlatformVolume);
+  SetVolumeFactory(CreatePluginVolume);
   BuildValidNameCharacters();
   CreateDialogFonts();
   RegisterClusterMapClass("CLUSTERMAP", Module);
@@ -127,6 +127,18 @@ void LibraryUnload() {
   LanguageModule = LibraryModule;
   DeleteDialogFonts();
   FreeFileTypeChecker();
+}
+
+std::string OpenFailureText(DWORD Error) {
+  if (Error == ERROR_ACCESS_DENIED) return LoadText(TXT_ACCESS_DENIED);
+  if (Error == ERROR_SHARING_VIOLATION) return LoadText(TXT_DISK_IN_USE);
+  return FormatText(TXT_OPEN_FAILED, {static_cast<unsigned long>(Error)});
+}
+
+void ReportOpenFailure(DWORD Error) { MessageDialog(ParentWindow, ProductCaption, OpenFailureText(Error), 1); }
+
+std::unique_ptr<TVolume> CreatePluginVolume(uint8_t DriveNumber, bool IsNT) {
+  return CreatePlatformVolume(DriveNumber, IsNT, ReportOpenFailure);
 }
 
 void ShowPluginMessage(HWND Owner, const std::string& Text) { MessageDialog(Owner, ProductCaption, Text, 1); }

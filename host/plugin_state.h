@@ -4,9 +4,11 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "../engine/scan_limits.h"
+#include "../engine/volume.h"
 #include "host_api.h"
 
 // The caption of general notices, and the version text that a language module must carry.
@@ -40,6 +42,15 @@ void RefreshParentWindow();
 // The general notice: product caption, one OK button.
 void ShowPluginMessage(const std::string& Text);
 void ShowPluginMessage(HWND Owner, const std::string& Text);
+
+// The open-failure text for a system error: 505 for access denied, 504 for a sharing violation,
+// else 503 with the number in place of its "%d".
+std::string OpenFailureText(DWORD Error);
+// Shows that text in the message dialog, owned by ParentWindow, under the product caption.
+void ReportOpenFailure(DWORD Error);
+// The platform's reader for a drive, reporting a drive that does not open with ReportOpenFailure:
+// the volume factory of the plugin.
+std::unique_ptr<TVolume> CreatePluginVolume(uint8_t DriveNumber, bool IsNT);
 
 // The FsInit steps (the exported function calls this).
 int InitPlugin(int PluginNr, tProgressProc Progress);

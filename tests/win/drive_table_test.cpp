@@ -76,7 +76,7 @@ class DriveTableTest : public testing::Test {
     for (TDriveInfo& Info : Drives.Items) Info = TDriveInfo{};
     SetDriveSystem(nullptr);
     SetEngineFactory(nullptr);
-    SetVolumeFactory(CreatePlatformVolume);
+    SetVolumeFactory(CreatePluginVolume);
   }
   // Runs Body while the robot answers (or watches for) the message it should show.
   std::vector<std::string> Expect(std::vector<std::string> Script, const std::function<void()>& Body) {

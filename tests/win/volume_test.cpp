@@ -42,9 +42,9 @@ std::string MessageShownBy(const std::function<void()>& Body) {
 }  // namespace
 
 TEST(PlatformVolume, TheFactoryPicksTheReaderOfThePlatform) {
-  auto Nt = CreatePlatformVolume(3, true);
+  auto Nt = CreatePlatformVolume(3, true, nullptr);
   EXPECT_NE(dynamic_cast<TNTVolume*>(Nt.get()), nullptr);
-  auto Old = CreatePlatformVolume(3, false);
+  auto Old = CreatePlatformVolume(3, false, nullptr);
   if (sizeof(void*) == 4) {
     EXPECT_NE(dynamic_cast<T9xVolume*>(Old.get()), nullptr);
   } else {
@@ -96,7 +96,7 @@ TEST(NTVolume, ALetterWithoutADeviceShowsTheOpenFailure) {
   for (char c = 'Y'; c > 'D' && Letter == 0; --c)
     if ((GetLogicalDrives() & (1u << (c - 'A'))) == 0) Letter = c;
   ASSERT_NE(Letter, 0);
-  TNTVolume Volume(static_cast<uint8_t>(Letter - '@'));
+  TNTVolume Volume(static_cast<uint8_t>(Letter - '@'), ReportOpenFailure);
   EXPECT_EQ(MessageShownBy([&] { EXPECT_FALSE(Volume.Open()); }), "Failed to open disk. Error 2.") << Letter;
   EXPECT_FALSE(Volume.IsOpen());
   uint8_t Sector[512];
@@ -119,7 +119,7 @@ TEST(NTVolume, ReadsTheSectorsOfAFixtureDrive) {
   if (!RealDrivesMapped()) GTEST_SKIP() << "QUENRITH_REAL_DRIVES is not set: no fixture drives mapped";
   const std::string Image = ReadWholeFile(FixtureImage("fat12.img"));
   ASSERT_GE(Image.size(), 64u * 512) << FixtureImage("fat12.img");
-  TNTVolume Volume('Q' - '@');
+  TNTVolume Volume('Q' - '@', ReportOpenFailure);
   ASSERT_TRUE(Volume.Open());
   struct Case {
     uint64_t First;
@@ -145,7 +145,7 @@ TEST(NTVolume, ReadsTheSectorsOfAFixtureDrive) {
 TEST(NTVolume, ReadsBeyondFourGibibytes) {
   const std::string Big = Environment("QUENRITH_BIG_DRIVE");
   if (Big.empty()) GTEST_SKIP() << "QUENRITH_BIG_DRIVE is not set";
-  TNTVolume Volume(static_cast<uint8_t>(Big[0] - '@'));
+  TNTVolume Volume(static_cast<uint8_t>(Big[0] - '@'), ReportOpenFailure);
   ASSERT_TRUE(Volume.Open());
   const char Marker[] = "QUENRITH BEYOND 4 GIB";
   char Sector[4096];
@@ -190,7 +190,7 @@ TEST(DriveGeometry, MediaAndDeviceTypesNameTheirTexts) {
 
 TEST(DriveGeometry, TheQueryOpensAndClosesTheVolume) {
   // Wine makes up a fixed disk of 10000 cylinders for the prefix's own drive C:.
-  TNTVolume System('C' - '@');
+  TNTVolume System('C' - '@', ReportOpenFailure);
   TDriveGeometry Geometry;
   ASSERT_TRUE(QueryDriveGeometry(System, Geometry));
   EXPECT_FALSE(System.IsOpen()) << "the query closes what it opened";
@@ -201,7 +201,7 @@ TEST(DriveGeometry, TheQueryOpensAndClosesTheVolume) {
 TEST(DriveGeometry, AFailedQueryFillsNothingAndClosesTheVolume) {
   if (!RealDrivesMapped()) GTEST_SKIP() << "QUENRITH_REAL_DRIVES is not set: no fixture drives mapped";
   // Wine does not answer the query for a loop device (ERROR_NOT_SUPPORTED).
-  TNTVolume Fixture('Q' - '@');
+  TNTVolume Fixture('Q' - '@', ReportOpenFailure);
   TDriveGeometry Geometry;
   EXPECT_FALSE(QueryDriveGeometry(Fixture, Geometry));
   EXPECT_FALSE(Fixture.IsOpen());
@@ -370,7 +370,7 @@ TEST(VWin32, TheFat32ServicesNeedWindows9xAfterBuild1000) {
 }
 
 TEST_F(VWin32Test, OpeningAVolumeOpensTheDeviceAndSharesItsHandle) {
-  T9xVolume Volume(4);
+  T9xVolume Volume(4, ReportOpenFailure);
   ASSERT_TRUE(Volume.Open());
   ASSERT_EQ(Fake.Created, std::vector<std::string>{VWin32Open});
   EXPECT_TRUE(Volume.IsOpen());
@@ -396,7 +396,7 @@ TEST_F(VWin32Test, AFailedOpenIsShownAndLeavesNoDevice) {
   };
   for (const Case& c : Cases) {
     Fake.CreateError = c.Error;
-    T9xVolume Volume(3);
+    T9xVolume Volume(3, ReportOpenFailure);
     EXPECT_EQ(MessageShownBy([&] { EXPECT_FALSE(Volume.Open()); }), c.Text);
     EXPECT_FALSE(Volume.IsOpen());
     EXPECT_EQ(VWin32Handle, INVALID_HANDLE_VALUE);
@@ -404,7 +404,7 @@ TEST_F(VWin32Test, AFailedOpenIsShownAndLeavesNoDevice) {
 }
 
 TEST_F(VWin32Test, TheExtendedReadServesTheReadAlone) {
-  T9xVolume Volume(4);
+  T9xVolume Volume(4, ReportOpenFailure);
   ASSERT_TRUE(Volume.Open());
   uint8_t Buffer[3 * 512] = {};
   ASSERT_TRUE(Volume.ReadSectors(0x12345678, 3, 512, Buffer));
@@ -428,7 +428,7 @@ TEST_F(VWin32Test, TheExtendedReadServesTheReadAlone) {
 TEST_F(VWin32Test, ACarrySetExtendedReadFallsBackToTheClassicRead) {
   Fake.ExtendedReadCarry = true;
   SetVolume(0, 1000000);  // about 488 MiB: the packet form
-  T9xVolume Volume(3);
+  T9xVolume Volume(3, ReportOpenFailure);
   ASSERT_TRUE(Volume.Open());
   uint8_t Buffer[2 * 512] = {};
   ASSERT_TRUE(Volume.ReadSectors(70000, 2, 512, Buffer));
@@ -603,7 +603,7 @@ TEST_F(VWin32Test, AVolumeTakesOverADeviceOpenedOnDemand) {
   uint8_t Params[DeviceParams::Fat32Size] = {};
   ASSERT_TRUE(VWin32GetDeviceParams(3, Params, 44));
   const HANDLE OnDemand = VWin32Handle;
-  T9xVolume Volume(3);
+  T9xVolume Volume(3, ReportOpenFailure);
   ASSERT_TRUE(Volume.Open());
   EXPECT_EQ(Fake.Closed, std::vector<HANDLE>{OnDemand}) << "not leaked";
   EXPECT_NE(VWin32Handle, OnDemand);
