@@ -115,7 +115,7 @@ class AboutTest : public testing::Test {
     ActivateLanguage();
     ASSERT_NE(LanguageModule, LibraryModule);
   }
-  INT_PTR RunAbout() { return DialogBoxParamA(LanguageModule, "AboutDLG", nullptr, AboutDialogProc, 0); }
+  INT_PTR RunAbout() { return RunAboutBox(nullptr); }
 };
 
 }  // namespace
