@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <prsht.h>
 
 #include <functional>
 #include <string>
@@ -34,6 +35,31 @@ std::vector<std::string> WithRobot(std::vector<std::string> Script, const std::f
 // captioned Caption (after its first paint), then closes it with WM_CLOSE unless Probe closed it.
 // False when no such dialog showed (every dialog of the process is then closed).
 bool WithDialog(const std::string& Caption, const std::function<void(HWND)>& Probe, const std::function<void()>& Show);
+
+// What a probe sees of an open property sheet.
+class TSheet {
+ public:
+  explicit TSheet(HWND AWindow) : Window(AWindow) {}
+  HWND Window;
+  HWND Page() const;  // the page showing
+  HWND Item(int Id) const { return GetDlgItem(Page(), Id); }
+  std::string Text(int Id) const;
+  bool Visible(int Id) const;
+  bool Checked(int Id) const;
+  int PageCount() const;
+  // Shows page Index and gives it time to paint.
+  void Select(int Index) const;
+  // Pixels of one colour that a control shows on the screen.
+  static int Count(HWND Control, COLORREF Colour);
+  // A screenshot of the sheet into the screenshot folder (none without one).
+  void Shot(const std::string& Name) const;
+};
+
+// WithDialog for a property sheet: after Probe the sheet's Button is pressed, and the sheet is
+// given time to go.
+bool WithSheet(const std::string& Caption, const std::function<void(const TSheet&)>& Probe,
+               const std::function<void()>& Show, int Button = PSBTN_CANCEL);
+
 // A screenshot of the dialog captioned Caption into the screenshot folder (none without one).
 void SaveShot(const std::string& Caption, const std::string& Name);
 
