@@ -73,6 +73,17 @@ std::vector<std::string> WithRobot(std::vector<std::string> Script, const std::f
   return Robot.Output();
 }
 
+std::string RobotLine(const std::vector<std::string>& Lines, const std::string& Prefix, int Nth) {
+  for (const std::string& Line : Lines)
+    if (Line.compare(0, 7 + Prefix.size(), "robot: " + Prefix) == 0 && Nth-- == 0) return Line.substr(7);
+  return "";
+}
+
+void FlushInput() {
+  MSG Msg;
+  while (PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&Msg);
+}
+
 namespace {
 
 struct TDialogProbe {

@@ -31,6 +31,11 @@ std::string ScreenshotFolder();
 // Runs Body on this thread while the dialog robot answers its dialogs; returns the robot's lines.
 std::vector<std::string> WithRobot(std::vector<std::string> Script, const std::function<void()>& Body);
 
+// The robot's line that begins with Prefix (after "robot: "), the Nth such line, or "".
+std::string RobotLine(const std::vector<std::string>& Lines, const std::string& Prefix, int Nth = 0);
+// Dispatches whatever waits in this thread's queue (a key the robot pressed after its dialog went).
+void FlushInput();
+
 // Runs Show on this thread while Probe, on a second thread, looks at the dialog of this process
 // captioned Caption (after its first paint), then closes it with WM_CLOSE unless Probe closed it.
 // False when no such dialog showed (every dialog of the process is then closed).
