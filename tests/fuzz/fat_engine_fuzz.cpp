@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/tree_walk.h"
 #include "fat/fat.h"
 #include "filetypes/ft_checker.h"
 #include "image_fuzz.h"
@@ -11,22 +12,7 @@
 
 namespace {
 
-constexpr int MaxFolders = 64;
-constexpr int MaxDepth = 12;
-
-void Walk(TFAT& Engine, ImageFuzz::THost& Host, const std::string& Path, int Depth, int& Folders) {
-  if (++Folders > MaxFolders || Depth > MaxDepth) return;
-  if (!Engine.ScanPath(EngineHost().UpperCase(Path)) || !Engine.WalkPath(Path)) return;
-  std::vector<TFileRec*> Children;
-  for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling) Children.push_back(c);
-  for (TFileRec* c : Children) {
-    if (c->Erased) Engine.AnalyzeEntry(*c);
-    if (c->IsFolder())
-      Walk(Engine, Host, Path + c->Name + "\\", Depth + 1, Folders);
-    else if (c->Erased)
-      ImageFuzz::Recover(Engine, Host, *c);
-  }
-}
+constexpr TTreeWalkLimits Limits{12, 64};
 
 }  // namespace
 
@@ -47,8 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   {
     TFAT Engine(17);
     if (Engine.Valid) {
-      int Folders = 0;
-      Walk(Engine, Host, "Q:\\", 0, Folders);
+      WalkTree(
+          Engine, "Q:\\",
+          [&](const std::string&, TFileRec& c) {
+            if (c.Erased) Engine.AnalyzeEntry(c);
+            if (!c.IsFolder() && c.Erased) ImageFuzz::Recover(Engine, Host, c);
+            return true;
+          },
+          Limits);
       Engine.ClearTree();
     }
   }

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/tree_walk.h"
 #include "fat/fat.h"
 #include "memory_volume.h"
 #include "sha256.h"
@@ -45,16 +46,12 @@ std::vector<TDescribed> ReadDescription(const std::string& File) {
 
 // Every folder below Folder, scanned the way the host's listings scan them.
 void Walk(TFAT& Engine, const std::string& Path, std::multimap<std::string, TListed>& Out) {
-  // The host hands paths over in upper case.
-  ASSERT_TRUE(Engine.ScanPath(EngineHost().UpperCase(Path))) << Path;
-  ASSERT_TRUE(Engine.WalkPath(Path)) << Path;
-  std::vector<TFileRec*> Children;
-  for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling) Children.push_back(c);
-  for (TFileRec* c : Children) {
-    const std::string Full = Path + c->Name;
-    Out.emplace(Full.substr(2), TListed{c->Size, c->IsFolder(), c->Erased != 0});
-    if (c->IsFolder()) Walk(Engine, Full + "\\", Out);
-  }
+  const TTreeWalk Walked = WalkTree(Engine, Path, [&](const std::string& Folder, TFileRec& c) {
+    Out.emplace(Folder.substr(2) + c.Name, TListed{c.Size, c.IsFolder(), c.Erased != 0});
+    return true;
+  });
+  ASSERT_TRUE(Walked.Found) << Path;
+  ASSERT_EQ(Walked.Missing, "");
 }
 
 // "name (2).ext" -> "name.ext"
@@ -202,16 +199,15 @@ class TCaptureHost : public TRecordingHost {
 
 // Every item below Path, as the host's listings scan them, by its path below the drive; false when
 // the folders nest deeper than any of the images' or hold more items than they do.
-bool WalkBounded(TFAT& Engine, const std::string& Path, int Depth, std::map<std::string, TFileRec*>& Out) {
-  if (Depth > 4 || Out.size() > 100) return false;
-  if (!Engine.ScanPath(EngineHost().UpperCase(Path)) || !Engine.WalkPath(Path)) return false;
-  std::vector<TFileRec*> Children;
-  for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling) Children.push_back(c);
-  for (TFileRec* c : Children) {
-    Out[Path.substr(2) + c->Name] = c;
-    if (c->IsFolder() && !WalkBounded(Engine, Path + c->Name + "\\", Depth + 1, Out)) return false;
-  }
-  return true;
+bool WalkBounded(TFAT& Engine, const std::string& Path, std::map<std::string, TFileRec*>& Out) {
+  const TTreeWalk Walked = WalkTree(
+      Engine, Path,
+      [&](const std::string& Folder, TFileRec& c) {
+        Out[Folder.substr(2) + c.Name] = &c;
+        return Out.size() <= 100;
+      },
+      TTreeWalkLimits{4});
+  return Walked.Found && Walked.Missing.empty() && !Walked.LimitReached && !Walked.Stopped;
 }
 
 // A path of fls ("a/_b/c.txt") as the listing names it: TSK shows the lost first character of an
@@ -265,7 +261,7 @@ TEST_P(FatCase, ListsWhatTheSleuthKitListsAndRecoversWhatItRecovers) {
   TFAT Engine(17);
   ASSERT_TRUE(Engine.Valid);
   std::map<std::string, TFileRec*> Listed;
-  EXPECT_TRUE(WalkBounded(Engine, "Q:\\", 0, Listed)) << "the listing does not end";
+  EXPECT_TRUE(WalkBounded(Engine, "Q:\\", Listed)) << "the listing does not end";
   std::set<std::string> Erased;
   for (const auto& [Path, Rec] : Listed) {
     EXPECT_NE(Rec->Name, ".") << Path;
