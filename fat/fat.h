@@ -114,7 +114,6 @@ class TFAT : public TFileSystem {
 };
 
 // Long and short names of directory entries.
-std::string AssembleLongName(const TByteReader& Data, size_t& Cursor);
 // The characters of one long-name entry, in the ANSI code page, put before Name.
 void PrependLongNamePart(const TByteReader& Entry, std::string& Name);
 bool ParseShortName(const TByteReader& Entry, std::string& LongName);
