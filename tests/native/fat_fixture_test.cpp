@@ -13,6 +13,7 @@
 #include "fat/fat.h"
 #include "memory_volume.h"
 #include "sha256.h"
+#include "fixture_description.h"
 #include "fixture_required.h"
 
 namespace {
@@ -22,27 +23,6 @@ struct TListed {
   bool Folder;
   bool Erased;
 };
-
-struct TDescribed {
-  std::string Kind, Path, Flags;
-  uint32_t Size;
-};
-
-std::vector<TDescribed> ReadDescription(const std::string& File) {
-  std::vector<TDescribed> Lines;
-  std::ifstream In(File);
-  std::string Line;
-  while (std::getline(In, Line)) {
-    if (Line.empty() || Line[0] == '#') continue;
-    std::vector<std::string> f;
-    std::stringstream s(Line);
-    std::string Field;
-    while (std::getline(s, Field, '\t')) f.push_back(Field);
-    if (f.size() < 3) continue;
-    Lines.push_back({f[0], f[1], f.size() > 7 ? f[7] : "-", static_cast<uint32_t>(std::stoul(f[2]))});
-  }
-  return Lines;
-}
 
 // Every folder below Folder, scanned the way the host's listings scan them.
 void Walk(TFAT& Engine, const std::string& Path, std::multimap<std::string, TListed>& Out) {
@@ -79,8 +59,8 @@ TEST_P(FatFixture, ListsExactlyTheErasedEntriesAndTheFoldersAbove) {
   for (const TDescribed& d : ReadDescription(Base + ".erased")) {
     std::string Path = d.Path;
     // An erased 8.3 entry has lost its first character.
-    if (d.Flags.find("8.3") != std::string::npos) Path[Path.find_last_of('\\') + 1] = '-';
-    Expected.emplace(Path, TListed{d.Kind == "folder" ? 0 : d.Size, d.Kind == "folder", true});
+    if (d.Flagged("8.3")) Path[Path.find_last_of('\\') + 1] = '-';
+    Expected.emplace(Path, TListed{d.Kind == "folder" ? 0 : static_cast<uint32_t>(d.Size), d.Kind == "folder", true});
   }
   for (const TDescribed& d : ReadDescription(Base + ".present"))
     if (d.Kind == "folder") Expected.emplace(d.Path, TListed{0, true, false});
