@@ -33,13 +33,7 @@ for pair in P:fat16 Q:fat12 R:fat32; do
         fi
         [ "$intact" = yes ] || continue
         # Two erased files of one name come back as name and name (1).
-        found=no
-        stem=${base%.*} ext=${base##*.}
-        for candidate in "$dir/$base" "$dir/$stem (1).$ext" "$dir/$stem (2).$ext"; do
-            [ -f "$candidate" ] || continue
-            if [ "$(sha256sum < "$candidate" | cut -d' ' -f1)" = "$sha" ]; then found=$candidate; break; fi
-        done
-        if [ "$found" = no ]; then fail "$image: $name not recovered byte for byte"; continue; fi
+        if ! found=$(find_by_hash "$dir/$base" "$sha" 2); then fail "$image: $name not recovered byte for byte"; continue; fi
         pass
         expect_eq "$(TZ=UTC stat -c %y "$found" | cut -c1-19)" "2023-05-17 10:20:30" "$image: $name write time"
     done < <(grep -v '^#' "$fixtures/$image.erased")

@@ -1,6 +1,8 @@
 # Shared by the Wine test scripts: assertions that count, and the plugin folder a test runs in.
 # shellcheck shell=bash
 
+. "$(dirname "${BASH_SOURCE[0]}")/find_by_hash.sh"
+
 passed=0
 failed=0
 
