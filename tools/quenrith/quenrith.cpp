@@ -197,13 +197,15 @@ char* PutWriteTime(const TFileRec& e, char* Out) {
   return PutTwo(Out, static_cast<uint32_t>(t.Second));
 }
 
-// One item as the test host prints the find data: "%08lX %llu " attributes and size, time, name.
-void PrintItem(const TFileRec& e, const std::string& Prefix, const std::string& Shown, std::string& Out) {
+// The head of an item's line as the test host prints the find data: "%08lX %llu " attributes and
+// size, then the time and a space; returns its end. Head holds 48 characters (41 at most are
+// written). Written digit by digit rather than through printf: no format is parsed for each of
+// the hundreds of thousands of lines a large tree prints.
+char* PutItemHead(const TFileRec& e, char* Head) {
   const uint32_t Size = e.IsFolder() ? 0 : e.SizeTextValue();
   static const char Hex[] = "0123456789ABCDEF";
-  // Attributes, size and time: 8 + 1 + 10 + 1 + 19 + 1 characters at most.
-  char Head[48] = "000000";
-  char* At = Head + 6;
+  char* At = Head;
+  for (int i = 0; i < 6; ++i) *At++ = '0';
   *At++ = Hex[e.Attributes >> 4];
   *At++ = Hex[e.Attributes & 15];
   *At++ = ' ';
@@ -211,7 +213,13 @@ void PrintItem(const TFileRec& e, const std::string& Prefix, const std::string& 
   *At++ = ' ';
   At = PutWriteTime(e, At);
   *At++ = ' ';
-  Out.append(Head, static_cast<size_t>(At - Head));
+  return At;
+}
+
+// One item as the test host prints the find data: attributes, size, time, name.
+void PrintItem(const TFileRec& e, const std::string& Prefix, const std::string& Shown, std::string& Out) {
+  char Head[48];
+  Out.append(Head, static_cast<size_t>(PutItemHead(e, Head) - Head));
   Out += Prefix;
   Out.append(Shown, 0, HostNameLength);
   Out.push_back('\n');
