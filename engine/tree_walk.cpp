@@ -74,6 +74,8 @@ bool OpenFolder(TFileSystem& Engine, const std::string& Folder, TFileRec*& First
 
 TTreeWalk WalkTreeBelow(TFileSystem& Engine, const std::string& Folder, TFileRec* First, const TVisitEntry& Visit,
                         const TTreeWalkLimits& Limits, const TFolderScanned& Scanned) {
+  // The folder is the last one listed, as after a listing: the scans below answer from its tree.
+  LastPath = EngineHost().UpperCase(Folder.substr(0, Folder.size() - 1));
   TWalker w{Engine, Visit, Limits, Scanned, {}};
   w.Result.Found = true;
   w.Result.Folders = 1;

@@ -36,7 +36,7 @@ struct TTreeWalk {
   std::string Missing;        // the first folder below the first that did not open
 };
 
-// Scans and visits every folder below Folder (which Engine has opened, First its first entry),
+// Scans and visits every folder below Folder ("X:\A\", which Engine has opened, First its first entry),
 // children after the entry that names them, each scanned as a listing scans it. Folders the
 // limits leave out are skipped, as are folders that do not open; their siblings are walked.
 TTreeWalk WalkTreeBelow(TFileSystem& Engine, const std::string& Folder, TFileRec* First, const TVisitEntry& Visit,

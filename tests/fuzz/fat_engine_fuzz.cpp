@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/tree_walk.h"
 #include "fat/fat.h"
 #include "filetypes/ft_checker.h"
 #include "image_fuzz.h"
@@ -32,15 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   SetEngineHost(&Host);
   {
     TFAT Engine(17);
-    if (Engine.Valid) {
-      WalkTree(
-          Engine, "Q:\\",
-          [&](const std::string&, TFileRec& c) {
-            if (c.Erased) Engine.AnalyzeEntry(c);
-            if (!c.IsFolder() && c.Erased) ImageFuzz::Recover(Engine, Host, c);
-            return true;
-          },
-          Limits);
+    TFileRec* First = nullptr;
+    if (Engine.Valid && OpenFolder(Engine, "Q:\\", First)) {
+      ImageFuzz::WalkAndRecover(Engine, Host, "Q:\\", First, Limits, 1 << 30);
       Engine.ClearTree();
     }
   }

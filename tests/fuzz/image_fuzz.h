@@ -16,6 +16,7 @@
 
 #include "engine/engine_host.h"
 #include "engine/file_system.h"
+#include "engine/tree_walk.h"
 #include "engine/volume.h"
 
 namespace ImageFuzz {
@@ -138,6 +139,24 @@ inline void Recover(TFileSystem& Engine, THost& Host, TFileRec& Entry) {
     Engine.EndRead(Entry);
   }
   Engine.CloseVolume();
+}
+
+// Lists every folder below Folder (open, First its first entry) as the host's listings would,
+// within Limits, analysing each erased entry and recovering erased files that have data
+// (MaxFiles at most) as the input's options ask.
+inline void WalkAndRecover(TFileSystem& Engine, THost& Host, const std::string& Folder, TFileRec* First,
+                           const TTreeWalkLimits& Limits, int MaxFiles) {
+  int Files = 0;
+  WalkTreeBelow(
+      Engine, Folder, First,
+      [&](const std::string&, TFileRec& e) {
+        if (!e.Erased) return true;
+        Engine.AnalyzeEntry(e);
+        if (e.IsFolder() || e.Location == NoLocation) return true;
+        Recover(Engine, Host, e);
+        return ++Files < MaxFiles;
+      },
+      Limits);
 }
 
 }  // namespace ImageFuzz
