@@ -26,17 +26,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  ImageFuzz::Parse(Data, Size);
-  ImageFuzz::THost Host;
-  SetEngineHost(&Host);
-  {
-    TFAT Engine(17);
-    TFileRec* First = nullptr;
-    if (Engine.Valid && OpenFolder(Engine, "Q:\\", First)) {
-      ImageFuzz::WalkAndRecover(Engine, Host, "Q:\\", First, Limits, 1 << 30);
-      Engine.ClearTree();
-    }
-  }
-  SetEngineHost(nullptr);
+  ImageFuzz::RunInput<TFAT>(Data, Size, 17, "Q:\\", Limits, 1 << 30);
   return 0;
 }

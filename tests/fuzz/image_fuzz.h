@@ -16,6 +16,7 @@
 
 #include "engine/engine_host.h"
 #include "engine/file_system.h"
+#include "engine/scan_limits.h"
 #include "engine/tree_walk.h"
 #include "engine/volume.h"
 
@@ -157,6 +158,30 @@ inline void WalkAndRecover(TFileSystem& Engine, THost& Host, const std::string& 
         return ++Files < MaxFiles;
       },
       Limits);
+}
+
+// One input: an engine of type TEngine (drive Number, whose root is Root) over the volume the
+// input makes, every folder listed and the erased files recovered; Check, when given, sees the
+// scanned tree before and after.
+template <class TEngine>
+void RunInput(const uint8_t* Data, size_t Size, uint8_t Number, const std::string& Root, const TTreeWalkLimits& Limits,
+              int MaxFiles, void (*Check)(TEngine&) = nullptr) {
+  Parse(Data, Size);
+  THost Host;
+  SetEngineHost(&Host);
+  {
+    TEngine Engine(Number);
+    // The host starts at the plugin root: the first listing of the drive scans it.
+    LastPath.clear();
+    TFileRec* First = nullptr;
+    if (Engine.Valid && OpenFolder(Engine, Root, First)) {
+      if (Check != nullptr) Check(Engine);
+      WalkAndRecover(Engine, Host, Root, First, Limits, MaxFiles);
+      if (Check != nullptr) Check(Engine);
+      Engine.ClearTree();
+    }
+  }
+  SetEngineHost(nullptr);
 }
 
 }  // namespace ImageFuzz

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/scan_limits.h"
 #include "image_fuzz.h"
 #include "ntfs/ntfs.h"
 
@@ -37,19 +36,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  ImageFuzz::Parse(Data, Size);
-  ImageFuzz::THost Host;
-  SetEngineHost(&Host);
-  {
-    TNTFS Engine(19);
-    LastPath.clear();
-    TFileRec* First = nullptr;
-    if (Engine.Valid && OpenFolder(Engine, "S:\\", First)) {
-      CheckTree(Engine);
-      ImageFuzz::WalkAndRecover(Engine, Host, "S:\\", First, Limits, MaxFiles);
-      CheckTree(Engine);
-    }
-  }
-  SetEngineHost(nullptr);
+  ImageFuzz::RunInput<TNTFS>(Data, Size, 19, "S:\\", Limits, MaxFiles, CheckTree);
   return 0;
 }
