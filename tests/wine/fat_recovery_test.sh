@@ -27,9 +27,9 @@ for pair in P:fat16 Q:fat12 R:fat32; do
         if [[ ",$flags," == *",8.3,"* ]]; then name="${path%\\*}\\-$(printf '%s' "${path##*\\}" | cut -c2-)"; fi
         # Two erased files of one name come back as name and name (1).
         check_recovered "$out/$image$(printf '%s' "$name" | tr '\\' /)" "$size" "$intact" "$sha" 2 "$image: $name"
-    done < <(grep -v '^#' "$fixtures/$image.erased")
+    done < <(described "$fixtures/$image.erased")
     # The last percentage the host hears is that of the last cluster: 100 (n - 1) / (size div c + 1).
-    c=$(sed -n 's/^# cluster //p' "$fixtures/$image.erased")
+    c=$(described_key "$fixtures/$image.erased" cluster)
     pct=$(( 100 * ((40000 + c - 1) / c - 1) / (40000 / c + 1) ))
     expect_line "$log" "FS_FILE_OK \\$letter:\\Holiday photo 2019.jpg -> W:\\$image\\Holiday photo 2019.jpg progress $pct" \
         "$image: progress reaches the last cluster's share"

@@ -2,6 +2,7 @@
 # shellcheck shell=bash
 
 . "$(dirname "${BASH_SOURCE[0]}")/find_by_hash.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../fixtures/description.sh"
 
 passed=0
 failed=0

@@ -25,5 +25,5 @@ while IFS=$'\t' read -r kind path size sha intact location layout flags; do
     fi
     # Two erased files of one name come back as name and name (1).
     check_recovered "$local_path" "$size" "$intact" "$sha" 1 "ntfs: $path ($layout)"
-done < <(grep -v '^#' "$fixtures/ntfs.erased")
+done < <(described "$fixtures/ntfs.erased")
 finish
