@@ -56,7 +56,6 @@ intptr_t TFAT::SaveDialogProc(void* Dialog, uint32_t Msg, uintptr_t WParam, intp
 bool TFAT::BeginRead(TFileRec& Entry) {
   LastIndex = -1;
   CurrentCluster = 0;
-  ReadEntry = &Entry;
   ReadMode = !Entry.Erased ? FollowTable : ((SmartRecovery && Entry.Damage > 0 && Entry.Damage <= 100) ? ConsecutiveFree : Consecutive);
   return true;
 }

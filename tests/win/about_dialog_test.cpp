@@ -307,9 +307,9 @@ TEST_F(AboutTest, AChangedPageIsKeptWhenTheUserLeftItEvenOnCancel) {
 TEST_F(AboutTest, ExistingFatEnginesTakeTheNewDefaultsAtOnce) {
   if (GetEnvironmentVariableA("QUENRITH_REAL_DRIVES", nullptr, 0) == 0) GTEST_SKIP() << "needs the fixture drive Q:";
   EnumerateDrives();
-  auto* Fat = dynamic_cast<TFAT*>(AcquireEngine('Q'));
+  // The reference is given back at once: the engine stays in the table.
+  auto* Fat = dynamic_cast<TFAT*>(TEngineRef('Q').Get());
   ASSERT_NE(Fat, nullptr);
-  ReleaseEngine('Q');  // the engine stays in the table
   ASSERT_TRUE(Fat->TypeMatch && Fat->FolderMatch && Fat->SmartRecovery);
   WithRobot({"wait " + Sheet, "page 1", "press 300", "press 500", "press 600", "sleep 300", "press 1", "gone"},
             [] { ShowSettings(nullptr); });

@@ -276,11 +276,11 @@ TEST_F(PropertySheetTest, TheFat32DiskSheetFillsEveryLineItHasFiguresFor) {
     EXPECT_EQ(s.Text(IDC_DISK_FILE_SYSTEM), "FAT32");
     EXPECT_EQ(s.Text(IDC_DISK_BYTES_PER_SECTOR), std::to_string(Le(Boot, 11, 2)));
     EXPECT_EQ(s.Text(IDC_DISK_SECTORS_PER_CLUSTER), std::to_string(Boot[13]));
-    EXPECT_EQ(s.Text(IDC_DISK_FAT_COPIES), std::to_string(Boot[16]));
-    EXPECT_EQ(s.Text(IDC_DISK_ROOT_START), std::to_string(Le(Boot, 44, 4))) << "FAT32: the root's cluster";
+    EXPECT_EQ(s.Text(IDC_DISK_TABLE_FIGURE), std::to_string(Boot[16]));
+    EXPECT_EQ(s.Text(IDC_DISK_AREA_START), std::to_string(Le(Boot, 44, 4))) << "FAT32: the root's cluster";
     EXPECT_EQ(s.Text(IDC_DISK_SECTORS_PER_TRACK), std::to_string(Le(Boot, 24, 2)));
     EXPECT_EQ(s.Text(IDC_DISK_HEADS), std::to_string(Le(Boot, 26, 2)));
-    for (int Id : {IDC_DISK_FAT_SIZE, IDC_DISK_CLUSTERS, IDC_DISK_CAPACITY})
+    for (int Id : {IDC_DISK_TABLE_SIZE, IDC_DISK_CLUSTERS, IDC_DISK_CAPACITY})
       EXPECT_TRUE(std::regex_match(s.Text(Id), GroupedNumber)) << Id << ": " << s.Text(Id);
     EXPECT_NE(SendDlgItemMessageA(s.Page(), IDC_DISK_ICON, STM_GETICON, 0, 0), 0) << "the drive's icon";
     s.Shot("disk-fat32.bmp");
@@ -296,7 +296,7 @@ TEST_F(PropertySheetTest, TheFat16DiskSheetGivesTheRootAsASectorNumber) {
   const uint32_t RootSector = Le(Boot, 14, 2) + Boot[16] * Le(Boot, 22, 2);
   EXPECT_TRUE(WithSheet("Properties P:\\", [&](const TSheet& s) {
     EXPECT_EQ(s.Text(IDC_DISK_FILE_SYSTEM), "FAT16");
-    EXPECT_EQ(s.Text(IDC_DISK_ROOT_START), std::to_string(RootSector));
+    EXPECT_EQ(s.Text(IDC_DISK_AREA_START), std::to_string(RootSector));
     s.Shot("disk-fat16.bmp");
   }, [&] { ShowDiskProperties(Engine); }));
 }
@@ -309,9 +309,9 @@ TEST_F(PropertySheetTest, TheNtfsDiskSheetShowsVersionRecordsAndMirror) {
   ASSERT_EQ(Boot.size(), 512u);
   EXPECT_TRUE(WithSheet("Properties S:\\", [&](const TSheet& s) {
     EXPECT_EQ(s.Text(IDC_DISK_FILE_SYSTEM), "NTFS 3.1");
-    EXPECT_EQ(s.Text(IDC_DISK_FAT_COPIES), "1024");
-    EXPECT_EQ(s.Text(IDC_DISK_FAT_SIZE), "4096");
-    EXPECT_EQ(s.Text(IDC_DISK_ROOT_START), std::to_string(Le(Boot, 0x38, 4)));
+    EXPECT_EQ(s.Text(IDC_DISK_TABLE_FIGURE), "1024");
+    EXPECT_EQ(s.Text(IDC_DISK_TABLE_SIZE), "4096");
+    EXPECT_EQ(s.Text(IDC_DISK_AREA_START), std::to_string(Le(Boot, 0x38, 4)));
     EXPECT_EQ(s.Text(IDC_DISK_CLUSTERS), std::to_string(Le(Boot, 0x28, 4) / Boot[0x0D]));
     EXPECT_TRUE(std::regex_match(s.Text(IDC_DISK_CAPACITY), GroupedNumber)) << s.Text(IDC_DISK_CAPACITY);
     EXPECT_TRUE(std::regex_match(s.Text(IDC_DISK_SERIAL), std::regex("[0-9A-F]{8}"))) << s.Text(IDC_DISK_SERIAL);
