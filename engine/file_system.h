@@ -10,6 +10,7 @@
 #include "directory_list.h"
 #include "engine_host.h"
 #include "file_rec.h"
+#include "scan_ceiling.h"
 #include "volume.h"
 
 class TBitsMap;
@@ -29,11 +30,19 @@ struct TSaveRec {
 // Why a recovery stopped short, so that the host can be told the truth.
 enum class TRecoveryOutcome { Written, ReadError, WriteError, Aborted, Skipped };
 
-// True on the NT family of Windows; set when the library loads, copied by every engine.
-extern bool PlatformIsNT;
+// What an engine is made with besides its drive and volume: the host it reports to, what its
+// scans may take, and whether the platform is of the NT family (the volume readers and the disk
+// page differ).
+struct TEngineContext {
+  TEngineHost& Host;
+  TScanLimits Limits;
+  bool IsNT = true;
+};
 
 class TFileSystem {
  public:
+  TEngineHost& Host;
+  const TScanLimits Limits;
   int32_t FileCount = 0;
   TFileRec* Current = nullptr;  // the folder WalkPath reached last
   TFileRec Root;                // the drive's root folder, named like C:
@@ -59,7 +68,8 @@ class TFileSystem {
 
   // Base part of the virtual constructor; the engines call it first and then call
   // LoadDefaultOptions themselves (a C++ constructor cannot reach the derived override).
-  explicit TFileSystem(uint8_t ADriveNumber);
+  // AVolume may be nullptr: the engine then reads nothing.
+  TFileSystem(uint8_t ADriveNumber, std::unique_ptr<TVolume> AVolume, const TEngineContext& Context);
   virtual ~TFileSystem();
   TFileSystem(const TFileSystem&) = delete;
   TFileSystem& operator=(const TFileSystem&) = delete;

@@ -13,7 +13,8 @@ bool LegalSectorsPerCluster(uint32_t v) { return v != 0 && v <= 128 && (v & (v -
 
 }  // namespace
 
-TFAT::TFAT(uint8_t ADriveNumber) : TFileSystem(ADriveNumber) {
+TFAT::TFAT(uint8_t ADriveNumber, std::unique_ptr<TVolume> AVolume, const TEngineContext& Context)
+    : TFileSystem(ADriveNumber, std::move(AVolume), Context), Names(Context.Host) {
   LoadDefaultOptions();
   FileSystemName = "FAT";
   SmartRecovery = true;
@@ -50,7 +51,7 @@ bool TFAT::ReadBootSector() {
   const uint32_t Bps = Boot.U16(FatBoot::BytesPerSector);
   const uint32_t Spc = Boot.U8(FatBoot::SectorsPerCluster);
   if (Bps == 0 || Spc == 0) {
-    EngineHost().Message(EngineHost().Text(TXT_WARNING), EngineHost().Text(TXT_FAT_STRUCTURE));
+    Host.Message(Host.Text(TXT_WARNING), Host.Text(TXT_FAT_STRUCTURE));
     CloseVolume();
     return false;
   }
@@ -70,7 +71,7 @@ bool TFAT::ReadBootSector() {
   FirstDataSector = static_cast<uint32_t>(std::min<uint64_t>(Overhead, 0xFFFFFFFFu));
   BytesPerCluster = Bps * Spc;
   const bool Ok = LegalBytesPerSector(Bps) || LegalSectorsPerCluster(Spc);
-  if (!Ok) EngineHost().Message(EngineHost().Text(TXT_WARNING), EngineHost().Text(TXT_FAT_BPB));
+  if (!Ok) Host.Message(Host.Text(TXT_WARNING), Host.Text(TXT_FAT_BPB));
   // The cache holds the sectors of one table access: two, since a FAT12 entry may straddle them.
   if (Ok) FatBuffer.assign(static_cast<size_t>(Bps) * 2, 0);
   CloseVolume();

@@ -9,6 +9,21 @@
 #include "../engine/file_system.h"
 #include "fat_layout.h"
 
+// Long and short names of directory entries, in the host's code pages.
+class TFatNames {
+ public:
+  // Takes the characters a name may hold from Host's ANSI code page.
+  explicit TFatNames(TEngineHost& AHost);
+  // The characters of one long-name entry, in the ANSI code page, put before Name.
+  void PrependLongNamePart(const TByteReader& Entry, std::string& Name) const;
+  bool ParseShortName(const TByteReader& Entry, std::string& LongName) const;
+  bool IsValidName(const std::string& Name) const;
+
+ private:
+  TEngineHost& Host;
+  std::array<bool, 256> ValidCharacters{};
+};
+
 class TFAT : public TFileSystem {
  public:
   std::array<uint8_t, FatBoot::Size> BootSector{};
@@ -24,7 +39,9 @@ class TFAT : public TFileSystem {
   bool FolderMatch = true;
   bool SaveVariants = false;
 
-  explicit TFAT(uint8_t ADriveNumber);
+  TFAT(uint8_t ADriveNumber, std::unique_ptr<TVolume> AVolume, const TEngineContext& Context);
+
+  TFatNames Names;
 
   int32_t LastIndex = -1;
   uint32_t CurrentCluster = 0;
@@ -112,12 +129,3 @@ class TFAT : public TFileSystem {
   // A folder holds at most 65,536 entries of 32 bytes: no folder's chain is read beyond that.
   static constexpr uint32_t MaxChainBytes = 65536 * 32;
 };
-
-// Long and short names of directory entries.
-std::string AssembleLongName(const TByteReader& Data, size_t& Cursor);
-// The characters of one long-name entry, in the ANSI code page, put before Name.
-void PrependLongNamePart(const TByteReader& Entry, std::string& Name);
-bool ParseShortName(const TByteReader& Entry, std::string& LongName);
-bool IsValidName(const std::string& Name);
-// Built once when the library starts, from the ANSI code page then in effect.
-void BuildValidNameCharacters();

@@ -24,14 +24,13 @@ enum : uint8_t { FollowTable = 1, Consecutive = 2, ConsecutiveFree = 3 };
 }  // namespace
 
 void TFAT::LoadDefaultOptions() {
-  SmartRecovery = EngineHost().ReadOption("FAT", "DefaultSmart", true);
-  TypeMatch = EngineHost().ReadOption("FAT", "DefaultTypeMatch", true);
-  FolderMatch = EngineHost().ReadOption("FAT", "DefaultFolderMatch", true);
+  SmartRecovery = Host.ReadOption("FAT", "DefaultSmart", true);
+  TypeMatch = Host.ReadOption("FAT", "DefaultTypeMatch", true);
+  FolderMatch = Host.ReadOption("FAT", "DefaultFolderMatch", true);
   SaveVariants = false;
 }
 
 intptr_t TFAT::SaveDialogProc(void* Dialog, uint32_t Msg, uintptr_t WParam, intptr_t) {
-  TEngineHost& Host = EngineHost();
   if (Msg == WmInitDialog) {
     SmartRecovery = Host.ReadOption(FileSystemName, "SmartRecovery", true);
     SaveVariants = Host.ReadOption(FileSystemName, "Variants", false);
@@ -216,7 +215,7 @@ bool TFAT::RecoverEntry(TFileRec& Entry, const std::string& Target, bool AHostMo
       Copy.Location = Candidate;
       char Number[16];
       snprintf(Number, sizeof(Number), "%03d", n++);
-      Copy.Name = FileName + EngineHost().Text(TXT_VARIANT) + Number + Extension;
+      Copy.Name = FileName + Host.Text(TXT_VARIANT) + Number + Extension;
       Variants.push_back(Copy);
     }
   }

@@ -81,7 +81,7 @@ bool TFAT::LooksLikeDirectory(const std::vector<uint8_t>& Cluster) const {
     for (size_t i = 0; i < 11; ++i)
       if (Entry.U8(i) < 0x20 && !(i == 0 && Entry.U8(0) == 0x05)) return false;
     std::string Name;
-    if (!ParseShortName(Entry, Name) || !Plausible(Entry)) return false;
+    if (!Names.ParseShortName(Entry, Name) || !Plausible(Entry)) return false;
   }
   return Entries > 0;
 }
@@ -220,12 +220,12 @@ void TFAT::TDirectoryParser::Step(const TByteReader& Entry) {
   if (InLongName) {
     // Long-name entries go on until a short entry, which takes the name if it is a good one.
     if (LongNameEntry) {
-      PrependLongNamePart(Entry, LongName);
+      Engine.Names.PrependLongNamePart(Entry, LongName);
       if (Entry.U8(FatLongName::Checksum) != Checksum) Mismatch = true;
       return;
     }
     InLongName = false;
-    if (LongName.empty() || Mismatch || !IsValidName(LongName)) LongName.clear();
+    if (LongName.empty() || Mismatch || !Engine.Names.IsValidName(LongName)) LongName.clear();
     FileShortEntry(Entry);
     return;
   }
@@ -238,7 +238,7 @@ void TFAT::TDirectoryParser::Step(const TByteReader& Entry) {
     InLongName = true;
     Checksum = Entry.U8(FatLongName::Checksum);
     Mismatch = false;
-    PrependLongNamePart(Entry, LongName);
+    Engine.Names.PrependLongNamePart(Entry, LongName);
     return;
   }
   FileShortEntry(Entry);
@@ -251,13 +251,13 @@ void TFAT::TDirectoryParser::FileShortEntry(const TByteReader& Entry) {
   // Existing files are never listed.
   if (!IsFolder && !ErasedMark && !Folder->Erased) return;
   if (IsDotEntry(Entry)) return;
-  if (!ParseShortName(Entry, LongName)) return;
+  if (!Engine.Names.ParseShortName(Entry, LongName)) return;
 
   if (!Engine.Plausible(Entry)) return;
   const uint32_t Size = Entry.U32(FatDirEntry::FileSize);
 
   auto* Rec = new TFileRec;
-  Rec->UpperName = EngineHost().UpperCase(LongName);
+  Rec->UpperName = Engine.Host.UpperCase(LongName);
   Rec->Name = std::move(LongName);
   LongName.clear();
   Rec->Size = IsFolder ? 0 : Size;

@@ -8,6 +8,7 @@
 #include "../settings/text_ids.h"
 #include "../ui/message_dialog.h"
 #include "plugin_state.h"
+#include "win32_engine_host.h"
 
 TDriveInfoList Drives;
 
@@ -56,9 +57,12 @@ TDriveSystem& Win32DriveSystem() {
 
 void SetDriveSystem(TDriveSystem* NewSystem) { CurrentSystem = NewSystem; }
 
+TEngineContext PluginEngineContext() { return TEngineContext{Win32EngineHost(), TScanLimits{}, PlatformIsNT}; }
+
 std::unique_ptr<TFileSystem> CreateEngine(uint8_t Kind, uint8_t DriveNumber) {
-  if (Kind == KindFAT) return std::make_unique<TFAT>(DriveNumber);
-  if (Kind == KindNTFS) return std::make_unique<TNTFS>(DriveNumber);
+  const TEngineContext Context = PluginEngineContext();
+  if (Kind == KindFAT) return std::make_unique<TFAT>(DriveNumber, CreateVolume(DriveNumber, Context.IsNT), Context);
+  if (Kind == KindNTFS) return std::make_unique<TNTFS>(DriveNumber, CreateVolume(DriveNumber, Context.IsNT), Context);
   return nullptr;
 }
 

@@ -46,7 +46,9 @@ TDriveSystem& Win32DriveSystem();
 // Replaces the system the drive table asks (nullptr restores the Win32 one).
 void SetDriveSystem(TDriveSystem* System);
 
-// Creates the engine that Kind names; tests may replace it.
+// What the plugin makes its engines with: the Windows host, the platform's family.
+TEngineContext PluginEngineContext();
+// Creates the engine that Kind names, with the platform's reader of the drive; tests may replace it.
 using TEngineFactory = std::unique_ptr<TFileSystem> (*)(uint8_t Kind, uint8_t DriveNumber);
 std::unique_ptr<TFileSystem> CreateEngine(uint8_t Kind, uint8_t DriveNumber);
 void SetEngineFactory(TEngineFactory Factory);  // nullptr restores CreateEngine

@@ -14,7 +14,6 @@
 #include "../fat/fat.h"
 #include "../filetypes/ft_resource.h"
 #include "drive_table.h"
-#include "win32_engine_host.h"
 
 HMODULE LibraryModule = nullptr;
 std::string PluginFolder;
@@ -30,6 +29,7 @@ std::string RescanEntryName;
 bool ListingBlocked = false;
 bool TextSearchBlocked = false;
 bool SameDiskWarning = false;
+bool PlatformIsNT = true;
 
 namespace {
 
@@ -111,9 +111,7 @@ void LibraryLoad(HMODULE Module) {
   LanguagesFolder = PluginFolder + "Languages\\";
   RefreshParentWindow();
   CreateFileTypeChecker(Module);
-  SetEngineHost(&Win32EngineHost());
   SetVolumeFactory(CreatePluginVolume);
-  BuildValidNameCharacters();
   CreateDialogFonts();
   RegisterClusterMapClass("CLUSTERMAP", Module);
 }

@@ -30,6 +30,8 @@ extern std::string RescanEntryName;
 extern bool ListingBlocked;
 extern bool TextSearchBlocked;
 extern bool SameDiskWarning;
+// True on the NT family of Windows; set when the library loads, handed to every engine made.
+extern bool PlatformIsNT;
 
 // Load-time steps, in order: version record, platform flag, folders, parent window, fonts.
 void LibraryLoad(HMODULE Module);

@@ -19,7 +19,7 @@
 
 class TNTFS : public TFileSystem {
  public:
-  explicit TNTFS(uint8_t ADriveNumber);
+  TNTFS(uint8_t ADriveNumber, std::unique_ptr<TVolume> AVolume, const TEngineContext& Context);
   ~TNTFS() override;
 
   // Where the MFT lies: runs of Records records starting at sector Sector.

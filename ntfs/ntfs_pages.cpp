@@ -36,12 +36,12 @@ void TNTFS::FillEntryPage(TPropertyPage& Page) {
   TFileSystem::FillEntryPage(Page);
   if (e.Attributes & AttrCompressed)
     Page.SetText(IDC_ENTRY_COMPRESSED_SIZE,
-                 BytesText(FormatGrouped(static_cast<uint32_t>(CompressedSize))));
+                 BytesText(Host, FormatGrouped(static_cast<uint32_t>(CompressedSize))));
   else
     Page.Hide(IDC_ENTRY_COMPRESSED_LABEL);
   if (e.Damage == DamageUnknown) {
     // The rescan entry.
-    Page.SetText(IDC_ENTRY_TYPE, EngineHost().Text(TXT_SYMBOLIC_LINK));
+    Page.SetText(IDC_ENTRY_TYPE, Host.Text(TXT_SYMBOLIC_LINK));
     Page.Hide(IDC_ENTRY_SIZE);
     Page.Hide(IDC_ENTRY_STATUS);
   }

@@ -57,8 +57,8 @@ void TNTFS::BuildTree() {
   }
 
   auto BrokenLinks = std::make_unique<TFileRec>();
-  BrokenLinks->Name = EngineHost().Text(TXT_BROKEN_LINKS);
-  BrokenLinks->UpperName = EngineHost().UpperCase(BrokenLinks->Name);
+  BrokenLinks->Name = Host.Text(TXT_BROKEN_LINKS);
+  BrokenLinks->UpperName = Host.UpperCase(BrokenLinks->Name);
   BrokenLinks->Attributes = AttrFolder;
   BrokenLinks->Erased = 1;
   BrokenLinks->Location = NoLocation;
@@ -80,8 +80,8 @@ void TNTFS::BuildTree() {
     auto* O = new TFileRec;
     char Number[16];
     snprintf(Number, sizeof(Number), "%08u", Missing);
-    O->Name = EngineHost().FormatText(TXT_ORPHAN_FOLDER, {std::string(Number)});
-    O->UpperName = EngineHost().UpperCase(O->Name);
+    O->Name = Host.FormatText(TXT_ORPHAN_FOLDER, {std::string(Number)});
+    O->UpperName = Host.UpperCase(O->Name);
     O->Attributes = AttrFolder;
     O->Erased = 1;
     O->Location = Missing;
@@ -136,8 +136,8 @@ void TNTFS::BuildTree() {
 }
 
 void TNTFS::AddRescanEntries() {
-  const std::string Name = " :: " + EngineHost().Text(TXT_RESCAN_DISK) + " ::";
-  const std::string UpperName = EngineHost().UpperCase(Name);
+  const std::string Name = " :: " + Host.Text(TXT_RESCAN_DISK) + " ::";
+  const std::string UpperName = Host.UpperCase(Name);
   auto Add = [&](TFileRec* Folder) {
     auto* r = new TFileRec;
     r->Name = Name;

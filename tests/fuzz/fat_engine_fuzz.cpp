@@ -8,6 +8,7 @@
 #include "filetypes/ft_checker.h"
 #include "image_fuzz.h"
 #include "memory_volume.h"
+#include "tests/native/engine_context.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ constexpr int MaxDepth = 12;
 
 void Walk(TFAT& Engine, ImageFuzz::THost& Host, const std::string& Path, int Depth, int& Folders) {
   if (++Folders > MaxFolders || Depth > MaxDepth) return;
-  if (!Engine.ScanPath(EngineHost().UpperCase(Path)) || !Engine.WalkPath(Path)) return;
+  if (!Engine.ScanPath(TestHost().UpperCase(Path)) || !Engine.WalkPath(Path)) return;
   std::vector<TFileRec*> Children;
   for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling) Children.push_back(c);
   for (TFileRec* c : Children) {
@@ -31,7 +32,6 @@ void Walk(TFAT& Engine, ImageFuzz::THost& Host, const std::string& Path, int Dep
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  BuildValidNameCharacters();
   // The checker reads the table where it lies: it lives as long as the process.
   static const std::vector<uint8_t> Table = ReadFile(QUENRITH_FTP_TABLE);
   FileTypeChecker = std::make_unique<TFTChecker>();
@@ -43,15 +43,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   ImageFuzz::Parse(Data, Size);
   ImageFuzz::THost Host;
-  SetEngineHost(&Host);
+  SetTestHost(&Host);
   {
-    TFAT Engine(17);
+    TFAT Engine(17, TestVolume(17), TestContext());
     if (Engine.Valid) {
       int Folders = 0;
       Walk(Engine, Host, "Q:\\", 0, Folders);
       Engine.ClearTree();
     }
   }
-  SetEngineHost(nullptr);
+  SetTestHost(nullptr);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "engine/scan_limits.h"
 #include "image_fuzz.h"
 #include "ntfs/ntfs.h"
+#include "tests/native/engine_context.h"
 
 namespace {
 
@@ -23,9 +24,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   ImageFuzz::Parse(Data, Size);
   ImageFuzz::THost Host;
-  SetEngineHost(&Host);
+  SetTestHost(&Host);
   {
-    TNTFS Engine(19);
+    TNTFS Engine(19, TestVolume(19), TestContext());
     LastPath.clear();
     if (Engine.Valid && Engine.ScanPath("S:\\")) {
       int Files = 0;
@@ -49,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
       if (Seen != Engine.Entries.Count()) abort();
     }
   }
-  SetEngineHost(nullptr);
+  SetTestHost(nullptr);
   return 0;
 }

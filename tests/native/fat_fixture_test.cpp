@@ -13,6 +13,7 @@
 #include "memory_volume.h"
 #include "sha256.h"
 #include "fixture_required.h"
+#include "engine_context.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ std::vector<TDescribed> ReadDescription(const std::string& File) {
 // Every folder below Folder, scanned the way the host's listings scan them.
 void Walk(TFAT& Engine, const std::string& Path, std::multimap<std::string, TListed>& Out) {
   // The host hands paths over in upper case.
-  ASSERT_TRUE(Engine.ScanPath(EngineHost().UpperCase(Path))) << Path;
+  ASSERT_TRUE(Engine.ScanPath(TestHost().UpperCase(Path))) << Path;
   ASSERT_TRUE(Engine.WalkPath(Path)) << Path;
   std::vector<TFileRec*> Children;
   for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling) Children.push_back(c);
@@ -73,7 +74,7 @@ TEST_P(FatFixture, ListsExactlyTheErasedEntriesAndTheFoldersAbove) {
   if (FixturesFolder().empty() || Image.empty()) FIXTURE_MISSING("QUENRITH_FIXTURES holds no " << GetParam());
   TVolumeSlot Slot;
   TVolumeSlot::Next() = Image;
-  TFAT Engine(17);  // Q:
+  TFAT Engine(17, TestVolume(17), TestContext());  // Q:
   ASSERT_TRUE(Engine.Valid);
   std::multimap<std::string, TListed> Listed;
   Walk(Engine, "Q:\\", Listed);
@@ -123,7 +124,7 @@ TEST(FatFolderMatch, TheOptionSwitchesTheSearchForAFoldersClusterOnAndOff) {
     SCOPED_TRACE(On ? "on" : "off");
     TVolumeSlot Slot;
     TVolumeSlot::Next() = Image;
-    TFAT Engine(17);
+    TFAT Engine(17, TestVolume(17), TestContext());
     ASSERT_TRUE(Engine.Valid);
     Engine.FolderMatch = On;
     std::multimap<std::string, TListed> Listed;
@@ -153,7 +154,7 @@ TEST(FatLoops, AnErasedFolderLeadingBackUpIsShownEmpty) {
     const std::string Folder = std::string("Q:\\") + c.Folder + "\\";
     TVolumeSlot Slot;
     TVolumeSlot::Next() = Image;
-    std::unique_ptr<TFAT> Probe = std::make_unique<TFAT>(17);
+    std::unique_ptr<TFAT> Probe = std::make_unique<TFAT>(17, TestVolume(17), TestContext());
     ASSERT_TRUE(Probe->ScanPath(Folder));
     ASSERT_TRUE(Probe->WalkPath(Folder));
     const uint32_t Cluster = Probe->Current->Location;
@@ -171,7 +172,7 @@ TEST(FatLoops, AnErasedFolderLeadingBackUpIsShownEmpty) {
       }
     ASSERT_TRUE(Patched);
     TVolumeSlot::Next() = Image;
-    TFAT Engine(17);
+    TFAT Engine(17, TestVolume(17), TestContext());
     ASSERT_TRUE(Engine.ScanPath(Folder + "-OOP\\"));
     ASSERT_TRUE(Engine.WalkPath(Folder + "-OOP\\"));
     EXPECT_EQ(Engine.Current->Location, Cluster);
@@ -204,7 +205,7 @@ class TCaptureHost : public TRecordingHost {
 // the folders nest deeper than any of the images' or hold more items than they do.
 bool WalkBounded(TFAT& Engine, const std::string& Path, int Depth, std::map<std::string, TFileRec*>& Out) {
   if (Depth > 4 || Out.size() > 100) return false;
-  if (!Engine.ScanPath(EngineHost().UpperCase(Path)) || !Engine.WalkPath(Path)) return false;
+  if (!Engine.ScanPath(TestHost().UpperCase(Path)) || !Engine.WalkPath(Path)) return false;
   std::vector<TFileRec*> Children;
   for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling) Children.push_back(c);
   for (TFileRec* c : Children) {
@@ -261,8 +262,8 @@ TEST_P(FatCase, ListsWhatTheSleuthKitListsAndRecoversWhatItRecovers) {
   TVolumeSlot Slot;
   TVolumeSlot::Next() = Image;
   TCaptureHost Host;
-  SetEngineHost(&Host);
-  TFAT Engine(17);
+  SetTestHost(&Host);
+  TFAT Engine(17, TestVolume(17), TestContext());
   ASSERT_TRUE(Engine.Valid);
   std::map<std::string, TFileRec*> Listed;
   EXPECT_TRUE(WalkBounded(Engine, "Q:\\", 0, Listed)) << "the listing does not end";
@@ -295,7 +296,7 @@ TEST_P(FatCase, ListsWhatTheSleuthKitListsAndRecoversWhatItRecovers) {
     EXPECT_EQ(Sha256(Host.Data), f[2]) << Host.Data.size() << " bytes, damage " << int(Rec.Damage);
   }
   Engine.ClearTree();
-  SetEngineHost(nullptr);
+  SetTestHost(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, FatCase, testing::Values("fatcase12", "fatcase16"));

@@ -9,6 +9,7 @@
 #include "fat/fat.h"
 #include "filetypes/ft_checker.h"
 #include "memory_volume.h"
+#include "engine_context.h"
 
 namespace {
 
@@ -73,11 +74,11 @@ class FatRecoveryTest : public testing::Test {
   TVolumeSlot Slot;
   TWriterHost Host;
   TVolume16 Disk;
-  void SetUp() override { SetEngineHost(&Host); }
-  void TearDown() override { SetEngineHost(nullptr); }
+  void SetUp() override { SetTestHost(&Host); }
+  void TearDown() override { SetTestHost(nullptr); }
   std::unique_ptr<TFAT> Engine() {
     TVolumeSlot::Next() = Disk.Bytes;
-    auto e = std::make_unique<TFAT>(4);
+    auto e = std::make_unique<TFAT>(4, TestVolume(4), TestContext());
     EXPECT_TRUE(e->Valid);
     EXPECT_EQ(e->FatType, Fat16);
     EXPECT_EQ(e->BytesPerCluster, 4096u);
@@ -241,7 +242,7 @@ TEST_F(FatRecoveryTest, ClusterMapsByReadingMode) {
 }
 
 TEST(FatCandidates, UpperHalvesUpToTheClusterCount) {
-  TFAT e(3);
+  TFAT e(3, TestVolume(3), TestContext());
   e.ClusterCount = (4u << 16) | 0x1000;
   EXPECT_EQ(e.Candidates(0x0800), (std::vector<uint32_t>{0x0800, 0x10800, 0x20800, 0x30800, 0x40800}));
   EXPECT_EQ(e.Candidates(0x2000).size(), 4u) << "low half above the count's low half";
@@ -325,14 +326,14 @@ std::vector<uint8_t> SignatureTable() { return ReadFile(QUENRITH_FTP_TABLE); }
 
 TEST(FatMatching, VariantsAndTypeMatchingOnFat32) {
   TInteractiveHost Host;
-  SetEngineHost(&Host);
+  SetTestHost(&Host);
   TVolume32 Disk;
   // A PNG begins in the cluster with upper half 1; its low half is all the entry kept.
   const uint8_t Png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
   std::copy(std::begin(Png), std::end(Png), Disk.Bytes.begin() + static_cast<long>(TVolume32::Offset(0x10100)));
   TVolumeSlot Slot;
   TVolumeSlot::Next() = Disk.Bytes;
-  TFAT e(4);
+  TFAT e(4, TestVolume(4), TestContext());
   ASSERT_EQ(e.FatType, Fat32);
   ASSERT_EQ(e.ClusterCount, TVolume32::Clusters);
 
@@ -354,7 +355,7 @@ TEST(FatMatching, VariantsAndTypeMatchingOnFat32) {
   TVolumeSlot::Next() = Disk.Bytes;
   Disk.Use(0x10200);
   TVolumeSlot::Next() = Disk.Bytes;
-  TFAT Used(4);
+  TFAT Used(4, TestVolume(4), TestContext());
   ASSERT_TRUE(Used.RecoverEntry(Doc, "letter.doc", false));
   EXPECT_EQ(Host.Files.size(), 1u);
 
@@ -379,7 +380,7 @@ TEST(FatMatching, VariantsAndTypeMatchingOnFat32) {
   EXPECT_EQ(Zip.Location, 0x0100u);
   EXPECT_FALSE(Zip.Attributes & AttrEngineMark);
   FileTypeChecker.reset();
-  SetEngineHost(nullptr);
+  SetTestHost(nullptr);
 }
 
 TEST(FatMatching, FolderStartsAndDotEntries) {

@@ -6,6 +6,7 @@
 #include "disk/dos_time.h"
 #include "fat/fat.h"
 #include "memory_volume.h"
+#include "engine_context.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ std::vector<uint8_t> Long(const std::u16string& Name, uint8_t Checksum, uint8_t 
 
 class FatScanTest : public testing::Test {
  protected:
-  TFAT Engine{3};  // no volume: only the geometry below matters
+  TFAT Engine{3, TestVolume(3), TestContext()};  // no volume: only the geometry below matters
   void SetUp() override {
     Engine.BytesPerCluster = 512;
     Engine.ClusterCount = 1000;
@@ -258,7 +259,7 @@ TEST(FatFolderScan, AFolderWhoseChainCannotBeReadWholeKeepsNoEntries) {
     return All;
   };
   TRecordingHost Host;
-  SetEngineHost(&Host);
+  SetTestHost(&Host);
   std::vector<uint8_t> v(2880 * 512, 0);
   ::Put16(v, FatBoot::BytesPerSector, 512);
   v[FatBoot::SectorsPerCluster] = 1;
@@ -306,7 +307,7 @@ TEST(FatFolderScan, AFolderWhoseChainCannotBeReadWholeKeepsNoEntries) {
   for (const Case& c : Cases) {
     TVolumeSlot::Next() = Whole;
     TVolumeSlot::Next().resize(c.ImageSectors * 512);
-    TFAT Engine(3);
+    TFAT Engine(3, TestVolume(3), TestContext());
     ASSERT_TRUE(Engine.Valid);
     ASSERT_TRUE(Engine.ScanPath("C:\\"));
     const int32_t RootEntries = Engine.Entries.Count(), RootFiles = Engine.FileCount;
@@ -332,5 +333,5 @@ TEST(FatFolderScan, AFolderWhoseChainCannotBeReadWholeKeepsNoEntries) {
     EXPECT_EQ(Count, 14u);
     EXPECT_EQ(Engine.Entries.Count(), RootEntries + 14);
   }
-  SetEngineHost(nullptr);
+  SetTestHost(nullptr);
 }

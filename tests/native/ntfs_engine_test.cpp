@@ -22,6 +22,7 @@
 #include "ntfs/ntfs.h"
 #include "ntfs/ntfs_layout.h"
 #include "fixture_required.h"
+#include "engine_context.h"
 
 namespace {
 
@@ -146,12 +147,12 @@ class NtfsEngineTest : public testing::Test {
     if (FixturesFolder().empty()) FIXTURE_MISSING("QUENRITH_FIXTURES is not set");
     Image = ReadFile(FixturesFolder() + "ntfs.img");
     ASSERT_FALSE(Image.empty());
-    SetEngineHost(&Host);
+    SetTestHost(&Host);
   }
-  void TearDown() override { SetEngineHost(nullptr); }
+  void TearDown() override { SetTestHost(nullptr); }
   std::unique_ptr<TNTFS> Engine() {
     TVolumeSlot::Next() = Image;
-    auto e = std::make_unique<TNTFS>(19);
+    auto e = std::make_unique<TNTFS>(19, TestVolume(19), TestContext());
     EXPECT_TRUE(e->Valid);
     return e;
   }

@@ -14,6 +14,7 @@
 #include "memory_volume.h"
 #include "ntfs/ntfs.h"
 #include "fixture_required.h"
+#include "engine_context.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ bool HaveFixture(const std::string& Name) {
 
 // Entry Name in folder Path of an engine that has scanned it.
 TFileRec* Find(TFileSystem& Engine, const std::string& Path, const std::string& Name) {
-  if (!Engine.ScanPath(EngineHost().UpperCase(Path)) || !Engine.WalkPath(Path)) return nullptr;
+  if (!Engine.ScanPath(TestHost().UpperCase(Path)) || !Engine.WalkPath(Path)) return nullptr;
   for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling)
     if (c->Name == Name) return c;
   return nullptr;
@@ -120,7 +121,7 @@ TEST_P(FatDiskPage, ShowsTheBootSectorFiguresAsFsstatReadsThem) {
   const std::string Fs = Capture("fsstat '" + Path + "'");
   TVolumeSlot Slot;
   TVolumeSlot::Next() = ReadFile(Path);
-  TFAT Engine(17);
+  TFAT Engine(17, TestVolume(17), TestContext());
   ASSERT_TRUE(Engine.Valid);
   TRecordingPage Page;
   Engine.FillDiskPage(Page);
@@ -166,7 +167,7 @@ TEST(FatDiskPageOnWindows9x, CylindersAndTypeComeFromTheDeviceParameters) {
   if (!HaveFixture("fat16")) FIXTURE_MISSING("no fixture fat16");
   TVolumeSlot Slot;
   TVolumeSlot::Next() = ReadFile(FixturesFolder() + "fat16.img");
-  TFAT Engine(17);
+  TFAT Engine(17, TestVolume(17), TestContext());
   ASSERT_TRUE(Engine.Valid);
   Engine.IsNT = false;
   TRecordingPage Page;
@@ -189,7 +190,7 @@ TEST(NtfsDiskPage, ShowsVersionRecordSizesMirrorAndCapacityAsFsstatReadsThem) {
   const std::string Fs = Capture("fsstat '" + Path + "'");
   TVolumeSlot Slot;
   TVolumeSlot::Next() = ReadFile(Path);
-  TNTFS Engine(19);
+  TNTFS Engine(19, TestVolume(19), TestContext());
   ASSERT_TRUE(Engine.Valid);
   TRecordingPage Page;
   Engine.FillDiskPage(Page);
@@ -217,7 +218,7 @@ TEST(FatClusterPage, AnErasedFileWhoseClustersAreNowPartlyUsedMapsThemAsTheImage
   const std::string Fs = Capture("fsstat '" + Path + "'");
   TVolumeSlot Slot;
   TVolumeSlot::Next() = ReadFile(Path);
-  TFAT Engine(17);
+  TFAT Engine(17, TestVolume(17), TestContext());
   TFileRec* Entry = Find(Engine, "Q:\\Frag\\", "Fragmented file.bin");
   ASSERT_NE(Entry, nullptr);
   Engine.AnalyzeEntry(*Entry);
@@ -263,7 +264,7 @@ TEST(NtfsEntryPage, ACompressedFileShowsItsStoredSizeGrouped) {
   const std::string Path = FixturesFolder() + "ntfs.img";
   TVolumeSlot Slot;
   TVolumeSlot::Next() = ReadFile(Path);
-  TNTFS Engine(19);
+  TNTFS Engine(19, TestVolume(19), TestContext());
   TFileRec* Entry = Find(Engine, "S:\\Compressed\\", "Server log.txt");
   ASSERT_NE(Entry, nullptr);
   // istat lists the stored clusters of the data attribute; sparse ones as 0.
@@ -300,7 +301,7 @@ TEST(NtfsEntryPage, ACompressedFileShowsItsStoredSizeGrouped) {
 TEST(NtfsEntryPage, ThePlainAndTheRescanEntries) {
   TVolumeSlot Slot;
   TVolumeSlot::Next() = std::vector<uint8_t>(512, 0);
-  TNTFS Engine(19);
+  TNTFS Engine(19, TestVolume(19), TestContext());
   TFileRec Root;
   Root.Name = "S:";
   TFileRec Plain;
@@ -330,7 +331,7 @@ TEST(NtfsEntryPage, ThePlainAndTheRescanEntries) {
 TEST(EntryPage, DatesSizeStatusAttributesAndLocationOfHandMadeEntries) {
   TVolumeSlot Slot;
   TVolumeSlot::Next() = std::vector<uint8_t>(512, 0);
-  TFAT Engine(3);
+  TFAT Engine(3, TestVolume(3), TestContext());
   TFileRec Docs;
   Docs.Name = "Docs";
   Docs.Attributes = AttrFolder;
@@ -385,7 +386,7 @@ TEST(EntryPage, DatesSizeStatusAttributesAndLocationOfHandMadeEntries) {
 TEST(ClusterPage, StartAndDamageShowOnlyWhenTheyMeanSomething) {
   TVolumeSlot Slot;
   TVolumeSlot::Next() = std::vector<uint8_t>(512, 0);
-  TNTFS Engine(19);
+  TNTFS Engine(19, TestVolume(19), TestContext());
   struct Case {
     uint32_t Location;
     uint8_t Damage, Attributes;

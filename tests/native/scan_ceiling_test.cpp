@@ -9,6 +9,7 @@
 #include "memory_volume.h"
 #include "ntfs/ntfs.h"
 #include "fixture_required.h"
+#include "engine_context.h"
 
 TEST(ScanCeiling, ReadableSectorsFindsTheDevicesEnd) {
   TMemoryVolume Volume;
@@ -37,7 +38,7 @@ TEST(ScanCeiling, FatClusterMapOfAFileBeyond2GiB) {
   Put32(Bytes, 32, 73 + 60000 * 128);  // claims 60,000 clusters, 3.9 GB
   Put16(Bytes, 22, 20);
   Put16(Bytes, 512 + 2 * 10, 0xFFFF);  // cluster 10 in use, 11 free
-  TFAT Engine(3);
+  TFAT Engine(3, TestVolume(3), TestContext());
   ASSERT_TRUE(Engine.Valid);
   ASSERT_EQ(Engine.FatBits, 16);
   Engine.SmartRecovery = false;
@@ -78,7 +79,7 @@ TEST(ScanCeiling, NtfsClaimingTerabytesKeepsItsRealSize) {
   TVolumeSlot::Next() = Image;
   THeapMeter Meter;
   {
-    TNTFS Engine(19);
+    TNTFS Engine(19, TestVolume(19), TestContext());
     ASSERT_TRUE(Engine.Valid);
     EXPECT_EQ(Engine.VolumeClusters, RealClusters);
     LastPath.clear();

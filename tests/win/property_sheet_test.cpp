@@ -159,7 +159,7 @@ const std::regex GroupedNumber("[1-9][0-9]{0,2}( [0-9]{3})*");
 // An engine whose clusters the test decides.
 class TMapEngine : public TFileSystem {
  public:
-  TMapEngine(uint8_t AKind, uint32_t ACount) : TFileSystem(4), Kind(AKind), Count(ACount) {
+  TMapEngine(uint8_t AKind, uint32_t ACount) : TFileSystem(4, PluginVolume(4), PluginEngineContext()), Kind(AKind), Count(ACount) {
     FileSystemName = "FAT";
     SectorsPerCluster = 8;
     BytesPerSector = 512;
@@ -361,7 +361,7 @@ class PropertySheetTest : public testing::Test {
 
 TEST_F(PropertySheetTest, TheFat32DiskSheetFillsEveryLineItHasFiguresFor) {
   if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
-  TFAT Engine('R' - '@');
+  TFAT Engine('R' - '@', PluginVolume('R' - '@'), PluginEngineContext());
   ASSERT_TRUE(Engine.Valid);
   const std::vector<uint8_t> Boot = BootSector('R');
   ASSERT_EQ(Boot.size(), 512u);
@@ -386,7 +386,7 @@ TEST_F(PropertySheetTest, TheFat32DiskSheetFillsEveryLineItHasFiguresFor) {
 
 TEST_F(PropertySheetTest, TheFat16DiskSheetGivesTheRootAsASectorNumber) {
   if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
-  TFAT Engine('P' - '@');
+  TFAT Engine('P' - '@', PluginVolume('P' - '@'), PluginEngineContext());
   ASSERT_TRUE(Engine.Valid);
   const std::vector<uint8_t> Boot = BootSector('P');
   ASSERT_EQ(Boot.size(), 512u);
@@ -400,7 +400,7 @@ TEST_F(PropertySheetTest, TheFat16DiskSheetGivesTheRootAsASectorNumber) {
 
 TEST_F(PropertySheetTest, TheNtfsDiskSheetShowsVersionRecordsAndMirror) {
   if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
-  TNTFS Engine('S' - '@');
+  TNTFS Engine('S' - '@', PluginVolume('S' - '@'), PluginEngineContext());
   ASSERT_TRUE(Engine.Valid);
   const std::vector<uint8_t> Boot = BootSector('S');
   ASSERT_EQ(Boot.size(), 512u);
@@ -446,7 +446,7 @@ TEST_F(PropertySheetTest, ADiskSheetNeedsARecognisedVolumeAndNamesItsDrive) {
 
 TEST_F(PropertySheetTest, AnErasedFatFileShowsItsPartlyUsedClusters) {
   if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
-  TFAT Engine('Q' - '@');
+  TFAT Engine('Q' - '@', PluginVolume('Q' - '@'), PluginEngineContext());
   TFileRec* Entry = Find(Engine, "Q:\\FRAG\\", "Fragmented file.bin");
   ASSERT_NE(Entry, nullptr);
   Engine.AnalyzeEntry(*Entry);
@@ -483,7 +483,7 @@ TEST_F(PropertySheetTest, AnErasedFatFileShowsItsPartlyUsedClusters) {
 
 TEST_F(PropertySheetTest, AnNtfsCompressedFileShowsItsCompressedSizeGrouped) {
   if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
-  TNTFS Engine('S' - '@');
+  TNTFS Engine('S' - '@', PluginVolume('S' - '@'), PluginEngineContext());
   TFileRec* Entry = Find(Engine, "S:\\COMPRESSED\\", "Server log.txt");
   ASSERT_NE(Entry, nullptr);
   PropertyTarget.Entry = *Entry;
@@ -591,14 +591,14 @@ TEST_F(PropertySheetTest, TheGermanModuleCarriesTheSheets) {
   if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
   UseGerman();
   {
-    TFAT Engine('R' - '@');
+    TFAT Engine('R' - '@', PluginVolume('R' - '@'), PluginEngineContext());
     EXPECT_TRUE(WithSheet("Eigenschaften R:\\", [](const TSheet& s) {
       EXPECT_EQ(s.Text(IDC_DISK_FILE_SYSTEM), "FAT32");
       s.Shot("disk-fat32-de.bmp");
     }, [&] { ShowDiskProperties(Engine); }));
   }
   {
-    TNTFS Engine('S' - '@');
+    TNTFS Engine('S' - '@', PluginVolume('S' - '@'), PluginEngineContext());
     EXPECT_TRUE(WithSheet("Eigenschaften S:\\", [](const TSheet& s) {
       EXPECT_EQ(s.Text(IDC_DISK_FILE_SYSTEM), "NTFS 3.1");
       s.Shot("disk-ntfs-de.bmp");
@@ -611,7 +611,7 @@ TEST_F(PropertySheetTest, TheGermanModuleCarriesTheSheets) {
       s.Shot("entry-ntfs-compressed-de.bmp");
     }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
   }
-  TFAT Engine('Q' - '@');
+  TFAT Engine('Q' - '@', PluginVolume('Q' - '@'), PluginEngineContext());
   TFileRec* Entry = Find(Engine, "Q:\\FRAG\\", "Fragmented file.bin");
   ASSERT_NE(Entry, nullptr);
   Engine.AnalyzeEntry(*Entry);

@@ -55,8 +55,6 @@ std::string ImagePath;
 // The engines name the volume by a drive; the program prints paths without it.
 constexpr uint8_t DriveNumber = 3;  // C:
 
-std::unique_ptr<TVolume> MakeImageVolume(uint8_t, bool) { return std::make_unique<TImageVolume>(ImagePath); }
-
 // The engine host of a console: English texts, messages and progress on stderr, recovered files
 // written with the entry's write time.
 class TConsoleHost : public TEngineHost {
@@ -244,10 +242,15 @@ class TSession {
       fprintf(stderr, "quenrith: %s holds neither a FAT nor an NTFS volume\n", ImagePath.c_str());
       return false;
     }
+    std::error_code Error;
+    const uintmax_t Bytes = std::filesystem::file_size(ImagePath, Error);
+    // A block device has no file size: its scans keep to the engines' own bounds.
+    const TEngineContext Context{Host, Error ? TScanLimits{} : ScanLimitsFor(Bytes), true};
+    auto Volume = std::make_unique<TImageVolume>(ImagePath);
     if (Ntfs)
-      Engine = std::make_unique<TNTFS>(DriveNumber);
+      Engine = std::make_unique<TNTFS>(DriveNumber, std::move(Volume), Context);
     else
-      Engine = std::make_unique<TFAT>(DriveNumber);
+      Engine = std::make_unique<TFAT>(DriveNumber, std::move(Volume), Context);
     if (!Engine->Valid) {
       fprintf(stderr, "quenrith: the volume in %s cannot be read\n", ImagePath.c_str());
       return false;
@@ -408,9 +411,6 @@ int main(int argc, char** argv) {
     ImagePath = Full;
     free(Full);
   }
-  SetEngineHost(&Host);
-  SetVolumeFactory(MakeImageVolume);
-  BuildValidNameCharacters();
   FileTypeChecker = std::make_unique<TFTChecker>(SignatureTable, static_cast<uint32_t>(sizeof(SignatureTable)));
   TSession Session;
   if (Command == "tree" && argc <= 4) {
