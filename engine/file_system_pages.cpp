@@ -8,9 +8,6 @@
 #include "page_text.h"
 #include "property_page.h"
 
-TClusterMap ClusterMap;
-TFileRec* CurrentEntry = nullptr;
-
 namespace {
 
 
@@ -49,9 +46,7 @@ void TFileSystem::FillDiskPage(TPropertyPage& Page) {
   }
 }
 
-void TFileSystem::FillEntryPage(TPropertyPage& Page) {
-  if (CurrentEntry == nullptr) return;
-  const TFileRec& e = *CurrentEntry;
+void TFileSystem::FillEntryPage(TPropertyPage& Page, const TFileRec& e) {
   const std::string Folder = FolderPath(e);
   Page.SetText(IDC_ENTRY_NAME, e.Name);
   Page.SetText(IDC_ENTRY_LOCATION, Host.Text(TXT_LOCATED_IN) + Folder);
@@ -67,14 +62,13 @@ void TFileSystem::FillEntryPage(TPropertyPage& Page) {
   Page.SetText(IDC_ENTRY_SIZE, e.IsFolder() ? std::string() : BytesText(Host, e.SizeText()));
 }
 
-void TFileSystem::FillClusterPage(TPropertyPage& Page) {
-  if (CurrentEntry == nullptr) return;
-  const TFileRec& e = *CurrentEntry;
+TClusterMap TFileSystem::FillClusterPage(TPropertyPage& Page, const TFileRec& e) {
+  TClusterMap Map;
   Page.SetText(IDC_MAP_CLUSTER_SIZE, BytesText(Host, std::to_string(BytesPerCluster)));
   if (e.Location != NoLocation) Page.SetText(IDC_MAP_START, std::to_string(e.Location));
-  ClusterMap.Usage = GetClusterMap(e, ClusterMap.Kind, ClusterMap.Count);
-  Page.SetText(IDC_MAP_COUNT, std::to_string(ClusterMap.Count));
-  if (e.Damage <= 100 && !e.IsFolder()) Page.SetText(IDC_MAP_DAMAGE, std::to_string(e.Damage) + "%");
-  ClusterMap.Text = ClusterMap.Kind == 4 ? Host.Text(TXT_NO_CLUSTER_MAP) : std::string();
-  Page.HandClusterMap(IDC_MAP_CONTROL);
+  Map.Usage = GetClusterMap(e, Map.Kind, Map.Count);
+  Page.SetText(IDC_MAP_COUNT, std::to_string(Map.Count));
+  if (e.DamageKnown && e.Damage <= 100 && !e.IsFolder()) Page.SetText(IDC_MAP_DAMAGE, std::to_string(e.Damage) + "%");
+  Map.Text = Map.Kind == TMapKind::None ? Host.Text(TXT_NO_CLUSTER_MAP) : std::string();
+  return Map;
 }

@@ -2,6 +2,7 @@
 // from the 8.3 fields, and the characters a name may hold.
 #include <array>
 
+#include "../engine/ascii_case.h"
 #include "../engine/engine_host.h"
 #include "fat.h"
 
@@ -28,12 +29,6 @@ std::string Trimmed(const TByteReader& Entry, size_t Offset, size_t Width) {
   size_t Last = Text.size();
   while (Last > First && static_cast<uint8_t>(Text[Last - 1]) <= 32) --Last;
   return Text.substr(First, Last - First);
-}
-
-std::string AsciiLower(std::string Text) {
-  for (char& c : Text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return Text;
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ void TFAT::FillDiskPage(TPropertyPage& Page) {
   Page.SetText(IDC_DISK_ROOT_START, std::to_string(Root));
 }
 
-void TFAT::FillClusterPage(TPropertyPage& Page) {
-  ReadMode = 2;
-  TFileSystem::FillClusterPage(Page);
+TClusterMap TFAT::FillClusterPage(TPropertyPage& Page, const TFileRec& Entry) {
+  ReadMode = TReadMode::Consecutive;
+  return TFileSystem::FillClusterPage(Page, Entry);
 }

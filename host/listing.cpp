@@ -8,6 +8,7 @@
 #include "drive_table.h"
 #include "host_api.h"
 #include "plugin_state.h"
+#include "win32_engine_host.h"
 
 namespace {
 
@@ -20,11 +21,6 @@ FILETIME DosToFileTime(uint16_t Date, uint16_t Time, uint16_t Milliseconds) {
   FILETIME f;
   DosFileTime(Date, Time, Milliseconds, f);
   return f;
-}
-
-std::string Upper(std::string Text) {
-  if (!Text.empty()) CharUpperBuffA(&Text[0], static_cast<DWORD>(Text.size()));
-  return Text;
 }
 
 }  // namespace
@@ -40,7 +36,7 @@ void FillDriveItem(char Letter, WIN32_FIND_DATAA* FindData) {
 void FillEntryItem(const TFileRec& Entry, WIN32_FIND_DATAA* FindData) {
   ZeroMemory(FindData, sizeof(*FindData));
   lstrcpynA(FindData->cFileName, Entry.Name.c_str(), MAX_PATH);
-  FindData->dwFileAttributes = Entry.Attributes;
+  FindData->dwFileAttributes = Entry.ListedAttributes();
   FindData->nFileSizeLow = Entry.IsFolder() ? 0 : static_cast<DWORD>(Entry.SizeTextValue());
   if (!Entry.HasListedTime())
     NoTime(FindData->ftLastWriteTime);
@@ -63,7 +59,9 @@ bool FindFolder(const std::string& Path, TFileRec*& First) {
     --Info.RefCount;
     return false;
   }
-  if (!Engine->ScanPath(Path)) {
+  // A drive entered from the plugin's root is read afresh; inside it, the tree stands.
+  const TScanMode Mode = LastListedPath.empty() ? TScanMode::Rescan : TScanMode::KeepTree;
+  if (!Engine->ScanPath(Path, Mode)) {
     ReleaseEngine(Letter);
     return false;
   }
@@ -85,21 +83,21 @@ HANDLE ListFirst(const char* Path, WIN32_FIND_DATAA* FindData) {
   std::string Rest = (Path != nullptr && Path[0] != '\0') ? std::string(Path + 1) : std::string();
   ZeroMemory(FindData, sizeof(*FindData));
   if (Rest.empty()) {
-    LastPath.clear();
+    LastListedPath.clear();
     if (Drives.Count == 0) {
       SetLastError(ERROR_NO_MORE_FILES);
       return INVALID_HANDLE_VALUE;
     }
-    auto* Handle = new TFindHandle{0, nullptr, 1, 0};
+    auto* Handle = new TFindHandle{TFindKind::Drives, nullptr, 1, 0};
     FillDriveItem(Drives.Letters[0], FindData);
     return reinterpret_cast<HANDLE>(Handle);
   }
   if (TextSearchBlocked) {
     SetLastError(ERROR_NO_MORE_FILES);
-    LastPath = Rest;
+    LastListedPath = Rest;
     return INVALID_HANDLE_VALUE;
   }
-  Rest = Upper(Rest);
+  Rest = AnsiUpperCase(Rest);
   std::string Folder = Rest;
   if (Folder.back() != '\\') Folder.push_back('\\');
   TFileRec* First = nullptr;
@@ -107,12 +105,12 @@ HANDLE ListFirst(const char* Path, WIN32_FIND_DATAA* FindData) {
   if (First == nullptr) {
     SetLastError(ERROR_NO_MORE_FILES);
     ReleaseEngine(Folder[0]);
-    LastPath = Rest;
+    LastListedPath = Rest;
     return INVALID_HANDLE_VALUE;
   }
-  auto* Handle = new TFindHandle{1, First, 0, Folder[0]};
+  auto* Handle = new TFindHandle{TFindKind::Folder, First, 0, Folder[0]};
   FillEntryItem(*First, FindData);
-  LastPath = Rest;
+  LastListedPath = Rest;
   return reinterpret_cast<HANDLE>(Handle);
 }
 
@@ -120,7 +118,7 @@ BOOL ListNext(HANDLE Handle, WIN32_FIND_DATAA* FindData) {
   RefreshParentWindow();
   if (Handle == INVALID_HANDLE_VALUE || Handle == nullptr) return FALSE;
   auto* Find = reinterpret_cast<TFindHandle*>(Handle);
-  if (Find->Kind == 0) {
+  if (Find->Kind == TFindKind::Drives) {
     if (Drives.Count > Find->Index) {
       ++Find->Index;
       FillDriveItem(Drives.Letters[static_cast<size_t>(Find->Index - 1)], FindData);
@@ -128,7 +126,7 @@ BOOL ListNext(HANDLE Handle, WIN32_FIND_DATAA* FindData) {
     }
     return FALSE;
   }
-  if (Find->Kind == 1 && Find->Current != nullptr && Find->Current->NextSibling != nullptr) {
+  if (Find->Kind == TFindKind::Folder && Find->Current != nullptr && Find->Current->NextSibling != nullptr) {
     Find->Current = Find->Current->NextSibling;
     FillEntryItem(*Find->Current, FindData);
     return TRUE;
@@ -140,14 +138,14 @@ int ListClose(HANDLE Handle) {
   RefreshParentWindow();
   if (Handle == INVALID_HANDLE_VALUE || Handle == nullptr) return 0;
   auto* Find = reinterpret_cast<TFindHandle*>(Handle);
-  if (Find->Kind == 1) ReleaseEngine(Find->Drive);
+  if (Find->Kind == TFindKind::Folder) ReleaseEngine(Find->Drive);
   delete Find;
   return 0;
 }
 
 bool FindEntry(const std::string& RemotePath, TFileRec& Entry) {
   if (RemotePath.empty()) return false;
-  const std::string Path = Upper(RemotePath);
+  const std::string Path = AnsiUpperCase(RemotePath);
   const size_t Slash = Path.find_last_of('\\');
   if (Slash == std::string::npos) return false;
   const std::string FolderPart = Path.substr(0, Slash + 1);
@@ -157,7 +155,7 @@ bool FindEntry(const std::string& RemotePath, TFileRec& Entry) {
   if (Handle == INVALID_HANDLE_VALUE) return false;
   bool Found = false;
   auto* Find = reinterpret_cast<TFindHandle*>(Handle);
-  if (Find->Kind == 1) {
+  if (Find->Kind == TFindKind::Folder) {
     for (TFileRec* Rec = Find->Current; Rec != nullptr; Rec = Rec->NextSibling) {
       if (Rec->UpperName != Name) continue;
       if (TDriveInfo* Info = DriveEntry(Find->Drive); Info != nullptr && Info->Engine) Info->Engine->AnalyzeEntry(*Rec);

@@ -8,11 +8,17 @@
 
 #include "../engine/file_rec.h"
 
+// What a listing handle goes through.
+enum class TFindKind : uint8_t {
+  Drives,  // the drives at the plugin root
+  Folder,  // a folder's entries
+};
+
 struct TFindHandle {
-  uint8_t Kind;       // 0 = the drives, 1 = a folder's entries
-  TFileRec* Current;  // the entry last returned (kind 1)
-  int32_t Index;      // 1-based position in Drives.Letters of the drive last returned (kind 0)
-  char Drive;         // the drive whose engine a kind-1 listing holds
+  TFindKind Kind;
+  TFileRec* Current;  // the entry last returned (Folder)
+  int32_t Index;      // 1-based position in Drives.Letters of the drive last returned (Drives)
+  char Drive;         // the drive whose engine a Folder listing holds
 };
 
 HANDLE ListFirst(const char* Path, WIN32_FIND_DATAA* FindData);

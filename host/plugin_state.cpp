@@ -29,6 +29,7 @@ std::string RescanEntryName;
 bool ListingBlocked = false;
 bool TextSearchBlocked = false;
 bool SameDiskWarning = false;
+std::string LastListedPath;
 bool PlatformIsNT = true;
 
 namespace {
@@ -144,7 +145,7 @@ void ShowPluginMessage(HWND Owner, const std::string& Text) { MessageDialog(Owne
 void ShowPluginMessage(const std::string& Text) { ShowPluginMessage(ParentWindow, Text); }
 
 int InitPlugin(int PluginNr, tProgressProc Progress) {
-  LastPath.clear();
+  LastListedPath.clear();
   RefreshParentWindow();
   PluginNumber = PluginNr;
   SmallFolderIcon = static_cast<HICON>(LoadImageA(LibraryModule, "XFOLDER", IMAGE_ICON, 16, 16, 0));

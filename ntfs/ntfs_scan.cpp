@@ -8,7 +8,6 @@
 #include "../disk/dos_time.h"
 #include "../engine/aligned_room.h"
 #include "../engine/engine_host.h"
-#include "../engine/scan_limits.h"
 #include "../settings/text_ids.h"
 #include "fixups.h"
 #include "ntfs.h"
@@ -20,8 +19,6 @@ namespace {
 constexpr uint32_t FirstUserRecord = 17;
 constexpr uint32_t BatchRecords = 50;
 constexpr uint32_t BatchesPerRead = 2;
-constexpr uint8_t DamageErasedFolder = 201;
-constexpr uint8_t DamageFolder = 202;
 
 }  // namespace
 
@@ -92,14 +89,15 @@ int TNTFS::ScanPercent(uint64_t Index, uint32_t RecordCount) {
   return static_cast<int>(std::min<uint64_t>(Percent, 100));
 }
 
-bool TNTFS::ScanPath(const std::string& Path) {
-  if (Scanned && !LastPath.empty() && Path != "---") return true;
+bool TNTFS::ScanPath(const std::string&, TScanMode Mode) {
+  // One scan reads every folder.
+  if (Scanned && Mode == TScanMode::KeepTree) return true;
   if (!OpenVolume()) return Scanned;
   PrepareFilesFoundLine();
   Host.BeginScanDialog(*this, Host.Text(TXT_SCANNING_MFT), FilesFoundLine(0));
   SetCancelled(false);
   Entries.ClearAndDispose();
-  FileCount = 0;
+  FilesFound = 0;
   Root.FirstChild = nullptr;
   Current = nullptr;
   Scanned = ScanVolume();
@@ -229,8 +227,8 @@ void TNTFS::NameFromExtensions() {
       PendingParents[i] = static_cast<uint32_t>(Found->second.ParentReference);
       E.ParentSequence = static_cast<uint16_t>(Found->second.ParentReference >> NtfsReference::SequenceShift);
       if (!E.IsFolder()) {
-        ++FileCount;
-        Host.SetScanLine(FilesFoundLine(FileCount));
+        ++FilesFound;
+        Host.SetScanLine(FilesFoundLine(FilesFound));
       }
     }
     if (Kept != i) {
@@ -312,8 +310,8 @@ void TNTFS::AddScannedRecord(uint32_t Index, uint8_t* Record) {
   Pending.push_back(std::move(Entry));
   PendingParents.push_back(ParentRecord);
   if (IsFile) {
-    ++FileCount;
-    Host.SetScanLine(FilesFoundLine(FileCount));
+    ++FilesFound;
+    Host.SetScanLine(FilesFoundLine(FilesFound));
   }
 }
 
@@ -377,7 +375,7 @@ bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRe
         }
         Entry.Attributes |= static_cast<uint8_t>(Info.FileAttributes & 0xFF);
         if (Info.FileAttributes & 0x0800) Entry.Attributes |= AttrCompressed;
-        if (Info.FileAttributes & 0x4000) Entry.Attributes |= AttrEngineMark;
+        if (Info.FileAttributes & 0x4000) Entry.Marks |= MarkEncrypted;
         break;
       }
       case NtfsType::AttributeList:
@@ -423,7 +421,11 @@ bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRe
     }
     return true;
   });
-  if (Walked && Folder) Entry.Damage = Entry.Erased ? DamageErasedFolder : DamageFolder;
+  // A folder's clusters are its index: no damage is measured.
+  if (Walked && Folder) {
+    Entry.Damage = 0;
+    Entry.DamageKnown = false;
+  }
   if (Count != nullptr) *Count = Own;
   if (Folder) Entry.SizeForm = TSizeForm::None;
   return Walked;

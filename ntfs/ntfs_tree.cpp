@@ -11,7 +11,6 @@
 namespace {
 
 constexpr uint32_t RootRecord = 5;
-constexpr uint8_t DamageOwnFolder = 204;
 
 }  // namespace
 
@@ -62,7 +61,7 @@ void TNTFS::BuildTree() {
   BrokenLinks->Attributes = AttrFolder;
   BrokenLinks->Erased = 1;
   BrokenLinks->Location = NoLocation;
-  BrokenLinks->Damage = DamageOwnFolder;
+  BrokenLinks->DamageKnown = false;
   BrokenLinks->Kind = TEntryKind::BrokenLinks;
   BrokenLinks->Parent = &Root;
   std::unordered_map<uint32_t, TFileRec*> Orphans;              // by missing parent record
@@ -85,7 +84,7 @@ void TNTFS::BuildTree() {
     O->Attributes = AttrFolder;
     O->Erased = 1;
     O->Location = Missing;
-    O->Damage = DamageOwnFolder;
+    O->DamageKnown = false;
     O->Kind = TEntryKind::Orphan;
     O->Sequence = Sequence;
     O->Parent = BrokenLinks.get();
@@ -144,7 +143,7 @@ void TNTFS::AddRescanEntries() {
     r->UpperName = UpperName;
     r->Erased = 1;
     r->Location = NoLocation;
-    r->Damage = DamageUnknown;
+    r->DamageKnown = false;
     r->Kind = TEntryKind::Rescan;
     r->Parent = Folder;
     Entries.AddChild(r);

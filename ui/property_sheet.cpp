@@ -33,9 +33,6 @@ class TWin32Page : public TPropertyPage {
     if (Old != nullptr) DestroyIcon(Old);
     if (TypeId != 0) SetDlgItemTextA(Page, TypeId, Info.szTypeName);
   }
-  void HandClusterMap(int Id) override {
-    SendDlgItemMessageA(Page, Id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(&ClusterMap));
-  }
   bool VolumeInformation(const std::string& Root, std::string& Label, uint32_t& Serial) override {
     char Name[MAX_PATH + 1] = {};
     DWORD Number = 0, Longest = 0, Flags = 0;
@@ -63,8 +60,18 @@ class TWin32Page : public TPropertyPage {
   HWND Page;
 };
 
-TFileSystem* PageEngine(LPARAM LParam) {
-  return reinterpret_cast<TFileSystem*>(reinterpret_cast<const PROPSHEETPAGEA*>(LParam)->lParam);
+// An entry's sheet: what its pages show, and the map its Clusters page made, which the map
+// control refers to until the sheet closes.
+struct TEntrySheet {
+  TFileSystem& Engine;
+  const TFileRec& Entry;
+  TClusterMap Map;
+};
+
+// The page's lParam: the engine (the disk page) or the entry's sheet.
+template <class T>
+T& PageData(LPARAM LParam) {
+  return *reinterpret_cast<T*>(reinterpret_cast<const PROPSHEETPAGEA*>(LParam)->lParam);
 }
 
 // The icon a page asked the shell for belongs to the page.
@@ -83,14 +90,14 @@ INT_PTR PageDefault(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
   return DialogLookProc(Page, Msg, WParam, LParam);
 }
 
-PROPSHEETPAGEA MakePage(TFileSystem& Engine, const std::string& Template, DLGPROC Procedure) {
+PROPSHEETPAGEA MakePage(void* Data, const std::string& Template, DLGPROC Procedure) {
   PROPSHEETPAGEA Page = {};
   Page.dwSize = sizeof(Page);
   Page.dwFlags = PSP_DEFAULT;
   Page.hInstance = LanguageModule;
   Page.pszTemplate = Template.c_str();
   Page.pfnDlgProc = Procedure;
-  Page.lParam = reinterpret_cast<LPARAM>(&Engine);
+  Page.lParam = reinterpret_cast<LPARAM>(Data);
   return Page;
 }
 
@@ -117,7 +124,7 @@ HIMAGELIST LoadClusterImages() {
 INT_PTR CALLBACK DiskPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_INITDIALOG) {
     TWin32Page Target(Page);
-    PageEngine(LParam)->FillDiskPage(Target);
+    PageData<TFileSystem>(LParam).FillDiskPage(Target);
   }
   return PageDefault(Page, Msg, WParam, LParam);
 }
@@ -125,7 +132,8 @@ INT_PTR CALLBACK DiskPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam)
 INT_PTR CALLBACK GeneralPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_INITDIALOG) {
     TWin32Page Target(Page);
-    PageEngine(LParam)->FillEntryPage(Target);
+    const TEntrySheet& Sheet = PageData<TEntrySheet>(LParam);
+    Sheet.Engine.FillEntryPage(Target, Sheet.Entry);
   } else if (Msg == WM_DRAWITEM) {
     // The status is always red.
     const auto* Item = reinterpret_cast<const DRAWITEMSTRUCT*>(LParam);
@@ -137,7 +145,9 @@ INT_PTR CALLBACK GeneralPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LPar
 INT_PTR CALLBACK ClusterPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_INITDIALOG) {
     TWin32Page Target(Page);
-    PageEngine(LParam)->FillClusterPage(Target);
+    TEntrySheet& Sheet = PageData<TEntrySheet>(LParam);
+    Sheet.Map = Sheet.Engine.FillClusterPage(Target, Sheet.Entry);
+    SendDlgItemMessageA(Page, IDC_MAP_CONTROL, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(&Sheet.Map));
   } else if (Msg == WM_DRAWITEM) {
     const auto* Item = reinterpret_cast<const DRAWITEMSTRUCT*>(LParam);
     if (Item != nullptr && (Item->CtlID == IDC_MAP_LEGEND_FREE || Item->CtlID == IDC_MAP_LEGEND_USED)) {
@@ -153,7 +163,7 @@ INT_PTR CALLBACK ClusterPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LPar
 void ShowDiskProperties(TFileSystem& Engine) {
   if (!Engine.Valid) return;
   const std::string Template = Engine.FileSystemName + "DISK";
-  const PROPSHEETPAGEA Page = MakePage(Engine, Template, DiskPageProc);
+  const PROPSHEETPAGEA Page = MakePage(&Engine, Template, DiskPageProc);
   const std::string Caption = LoadText(TXT_PROPERTIES) + " " + std::string(1, Engine.DriveLetter) + ":\\";
   PROPSHEETHEADERA Sheet = MakeSheet(ParentWindow, Caption, &Page, 1);
   PropertySheetA(&Sheet);
@@ -163,22 +173,18 @@ void ShowProperties(TFileSystem& Engine, HWND Owner, TFileRec& Entry) {
   if (Entry.Name.empty()) return;
   const std::string TemplateA = Engine.FileSystemName + "PROPDLGA";
   const std::string TemplateB = Engine.FileSystemName + "PROPDLGB";
-  const PROPSHEETPAGEA Pages[2] = {MakePage(Engine, TemplateA, GeneralPageProc),
-                                   MakePage(Engine, TemplateB, ClusterPageProc)};
+  TEntrySheet EntrySheet{Engine, Entry, TClusterMap()};
+  const PROPSHEETPAGEA Pages[2] = {MakePage(&EntrySheet, TemplateA, GeneralPageProc),
+                                   MakePage(&EntrySheet, TemplateB, ClusterPageProc)};
   const std::string Caption = LoadText(TXT_PROPERTIES);
   // An entry without clusters has nothing for the Clusters page.
   PROPSHEETHEADERA Sheet = MakeSheet(Owner, Caption, Pages, Entry.Location == NoLocation ? 1 : 2);
   if (!Engine.OpenVolume()) return;
-  TFileRec* OldEntry = CurrentEntry;
-  CurrentEntry = &Entry;
   ClusterImages = LoadClusterImages();
   Engine.BeginRead(Entry);
   PropertySheetA(&Sheet);
   ImageList_Destroy(ClusterImages);
   ClusterImages = nullptr;
-  ClusterMap.Text.clear();
-  ClusterMap.Usage.reset();
   Engine.EndRead(Entry);
   Engine.CloseVolume();
-  CurrentEntry = OldEntry;
 }

@@ -17,7 +17,6 @@ struct TProperty {
 };
 
 extern TProperty PropertyTarget;
-extern TFileRec* CurrentEntry;  // while an entry's sheet is open: &PropertyTarget.Entry
 
 // The disk's sheet, modal, owned by ParentWindow; nothing when the volume was not recognised.
 void ShowDiskProperties(TFileSystem& Engine);
@@ -26,7 +25,7 @@ void ShowProperties(TFileSystem& Engine, HWND Owner, TFileRec& Entry);
 // Registers the map control's class for Module, once.
 void RegisterClusterMapClass(const char* ClassName, HINSTANCE Module);
 
-// The page procedures; each page's lParam is its engine.
+// The page procedures; the disk page's lParam is its engine, an entry page's the entry's sheet.
 INT_PTR CALLBACK DiskPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam);
 INT_PTR CALLBACK GeneralPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam);
 INT_PTR CALLBACK ClusterPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam);

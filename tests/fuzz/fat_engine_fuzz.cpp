@@ -17,7 +17,7 @@ constexpr int MaxDepth = 12;
 
 void Walk(TFAT& Engine, ImageFuzz::THost& Host, const std::string& Path, int Depth, int& Folders) {
   if (++Folders > MaxFolders || Depth > MaxDepth) return;
-  if (!Engine.ScanPath(TestHost().UpperCase(Path)) || !Engine.WalkPath(Path)) return;
+  if (!Engine.ScanPath(TestHost().UpperCase(Path), TScanMode::KeepTree) || !Engine.WalkPath(Path)) return;
   std::vector<TFileRec*> Children;
   for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling) Children.push_back(c);
   for (TFileRec* c : Children) {

@@ -132,7 +132,7 @@ inline void Recover(TFileSystem& Engine, THost& Host, TFileRec& Entry) {
   // The cluster page reads the map from the open volume.
   Engine.OpenVolume();
   if (Engine.BeginRead(Entry)) {
-    uint8_t Kind = 0;
+    TMapKind Kind = TMapKind::None;
     uint32_t Count = 0;
     Engine.GetClusterMap(Entry, Kind, Count);
     Engine.EndRead(Entry);

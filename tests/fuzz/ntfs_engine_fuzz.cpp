@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/scan_limits.h"
 #include "image_fuzz.h"
 #include "ntfs/ntfs.h"
 #include "tests/native/engine_context.h"
@@ -27,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   SetTestHost(&Host);
   {
     TNTFS Engine(19, TestVolume(19), TestContext());
-    LastPath.clear();
-    if (Engine.Valid && Engine.ScanPath("S:\\")) {
+    if (Engine.Valid && Engine.ScanPath("S:\\", TScanMode::Rescan)) {
       int Files = 0;
       for (int32_t i = 0; i < Engine.Entries.Count() && Files < MaxFiles; ++i) {
         TFileRec& e = *Engine.Entries.Get(i);

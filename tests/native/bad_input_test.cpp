@@ -13,7 +13,6 @@
 
 #include "disk/image_volume.h"
 #include "engine/scan_ceiling.h"
-#include "engine/scan_limits.h"
 #include "fat/fat.h"
 #include "heap_meter.h"
 #include "memory_volume.h"
@@ -78,7 +77,7 @@ class TSinkHost : public TRecordingHost {
 
 void WalkFat(TFAT& Engine, const std::string& Path, int Depth) {
   ASSERT_LT(Depth, 16) << "folders nest without end at " << Path;
-  if (!Engine.ScanPath(TestHost().UpperCase(Path)) || !Engine.WalkPath(Path)) return;
+  if (!Engine.ScanPath(TestHost().UpperCase(Path), TScanMode::KeepTree) || !Engine.WalkPath(Path)) return;
   std::vector<TFileRec*> Children;
   for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling) Children.push_back(c);
   for (TFileRec* c : Children) {
@@ -105,8 +104,7 @@ void ScanEverything(const std::string& Kind) {
     return;
   }
   TNTFS Engine(19, TestVolume(19), TestContext());
-  LastPath.clear();
-  if (!Engine.Valid || !Engine.ScanPath("S:\\")) return;
+  if (!Engine.Valid || !Engine.ScanPath("S:\\", TScanMode::Rescan)) return;
   // Each MFT record is read once: no file is listed twice.
   std::set<uint32_t> Records;
   for (int32_t i = 0; i < Engine.Entries.Count(); ++i) {

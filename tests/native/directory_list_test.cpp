@@ -35,7 +35,7 @@ TFileRec* File(TDirectoryList& List, TFileRec& Folder, const std::string& Name, 
 // An engine with a tree and nothing to read.
 struct TBareEngine : TFileSystem {
   TBareEngine() : TFileSystem(3, TestVolume(3), TestContext()) {}
-  bool ScanPath(const std::string&) override { return true; }
+  bool ScanPath(const std::string&, TScanMode) override { return true; }
   bool BeginRead(TFileRec&) override { return false; }
   bool ReadCluster(TFileRec&, uint32_t, uint8_t*) override { return false; }
   void EndRead(TFileRec&) override {}

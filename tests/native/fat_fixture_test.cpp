@@ -47,7 +47,7 @@ std::vector<TDescribed> ReadDescription(const std::string& File) {
 // Every folder below Folder, scanned the way the host's listings scan them.
 void Walk(TFAT& Engine, const std::string& Path, std::multimap<std::string, TListed>& Out) {
   // The host hands paths over in upper case.
-  ASSERT_TRUE(Engine.ScanPath(TestHost().UpperCase(Path))) << Path;
+  ASSERT_TRUE(Engine.ScanPath(TestHost().UpperCase(Path), TScanMode::KeepTree)) << Path;
   ASSERT_TRUE(Engine.WalkPath(Path)) << Path;
   std::vector<TFileRec*> Children;
   for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling) Children.push_back(c);
@@ -155,7 +155,7 @@ TEST(FatLoops, AnErasedFolderLeadingBackUpIsShownEmpty) {
     TVolumeSlot Slot;
     TVolumeSlot::Next() = Image;
     std::unique_ptr<TFAT> Probe = std::make_unique<TFAT>(17, TestVolume(17), TestContext());
-    ASSERT_TRUE(Probe->ScanPath(Folder));
+    ASSERT_TRUE(Probe->ScanPath(Folder, TScanMode::KeepTree));
     ASSERT_TRUE(Probe->WalkPath(Folder));
     const uint32_t Cluster = Probe->Current->Location;
     // Turn the erased file into an erased folder that points at the folder itself.
@@ -173,11 +173,11 @@ TEST(FatLoops, AnErasedFolderLeadingBackUpIsShownEmpty) {
     ASSERT_TRUE(Patched);
     TVolumeSlot::Next() = Image;
     TFAT Engine(17, TestVolume(17), TestContext());
-    ASSERT_TRUE(Engine.ScanPath(Folder + "-OOP\\"));
+    ASSERT_TRUE(Engine.ScanPath(Folder + "-OOP\\", TScanMode::KeepTree));
     ASSERT_TRUE(Engine.WalkPath(Folder + "-OOP\\"));
     EXPECT_EQ(Engine.Current->Location, Cluster);
     EXPECT_EQ(Engine.Current->FirstChild, nullptr);
-    EXPECT_FALSE(Engine.ScanPath(Folder + "-OOP\\-OOP\\"));
+    EXPECT_FALSE(Engine.ScanPath(Folder + "-OOP\\-OOP\\", TScanMode::KeepTree));
   }
 }
 
@@ -205,7 +205,7 @@ class TCaptureHost : public TRecordingHost {
 // the folders nest deeper than any of the images' or hold more items than they do.
 bool WalkBounded(TFAT& Engine, const std::string& Path, int Depth, std::map<std::string, TFileRec*>& Out) {
   if (Depth > 4 || Out.size() > 100) return false;
-  if (!Engine.ScanPath(TestHost().UpperCase(Path)) || !Engine.WalkPath(Path)) return false;
+  if (!Engine.ScanPath(TestHost().UpperCase(Path), TScanMode::KeepTree) || !Engine.WalkPath(Path)) return false;
   std::vector<TFileRec*> Children;
   for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling) Children.push_back(c);
   for (TFileRec* c : Children) {

@@ -309,9 +309,9 @@ TEST(FatFolderScan, AFolderWhoseChainCannotBeReadWholeKeepsNoEntries) {
     TVolumeSlot::Next().resize(c.ImageSectors * 512);
     TFAT Engine(3, TestVolume(3), TestContext());
     ASSERT_TRUE(Engine.Valid);
-    ASSERT_TRUE(Engine.ScanPath("C:\\"));
-    const int32_t RootEntries = Engine.Entries.Count(), RootFiles = Engine.FileCount;
-    EXPECT_EQ(Engine.ScanPath("C:\\SUB\\"), c.Found) << c.ImageSectors;
+    ASSERT_TRUE(Engine.ScanPath("C:\\", TScanMode::KeepTree));
+    const int32_t RootEntries = Engine.Entries.Count(), RootFiles = Engine.FiledEntries;
+    EXPECT_EQ(Engine.ScanPath("C:\\SUB\\", TScanMode::KeepTree), c.Found) << c.ImageSectors;
     ASSERT_TRUE(Engine.WalkPath("C:\\SUB\\"));
     std::vector<std::string> Names;
     for (TFileRec* r = Engine.Current->FirstChild; r != nullptr; r = r->NextSibling) Names.push_back(r->Name);
@@ -322,11 +322,11 @@ TEST(FatFolderScan, AFolderWhoseChainCannotBeReadWholeKeepsNoEntries) {
       continue;
     }
     EXPECT_EQ(Engine.Entries.Count(), RootEntries) << "what was filed before the failing read is taken back";
-    EXPECT_EQ(Engine.FileCount, RootFiles);
-    EXPECT_EQ(Engine.Current->Attributes & AttrEngineMark, 0) << "the folder stays unread";
+    EXPECT_EQ(Engine.FiledEntries, RootFiles);
+    EXPECT_FALSE(Engine.Current->HasMark(MarkFolderRead)) << "the folder stays unread";
     // Once the rest of the chain reads, the folder is filed whole.
     static_cast<TMemoryVolume&>(*Engine.Volume).Bytes = Whole;
-    EXPECT_TRUE(Engine.ScanPath("C:\\SUB\\"));
+    EXPECT_TRUE(Engine.ScanPath("C:\\SUB\\", TScanMode::KeepTree));
     ASSERT_TRUE(Engine.WalkPath("C:\\SUB\\"));
     size_t Count = 0;
     for (TFileRec* r = Engine.Current->FirstChild; r != nullptr; r = r->NextSibling) ++Count;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/scan_ceiling.h"
-#include "engine/scan_limits.h"
 #include "fat/fat.h"
 #include "heap_meter.h"
 #include "memory_volume.h"
@@ -50,10 +49,10 @@ TEST(ScanCeiling, FatClusterMapOfAFileBeyond2GiB) {
   THeapMeter Meter;
   ASSERT_TRUE(Engine.OpenVolume());
   ASSERT_TRUE(Engine.BeginRead(Entry));
-  uint8_t Kind = 0;
+  TMapKind Kind = TMapKind::None;
   uint32_t Count = 0;
   const std::unique_ptr<TBitsMap> Map = Engine.GetClusterMap(Entry, Kind, Count);
-  EXPECT_EQ(Kind, 2);
+  EXPECT_EQ(Kind, TMapKind::PerCluster);
   EXPECT_EQ(Count, 45777u);
   ASSERT_NE(Map, nullptr);
   EXPECT_TRUE(Map->GetBit(0));
@@ -82,11 +81,10 @@ TEST(ScanCeiling, NtfsClaimingTerabytesKeepsItsRealSize) {
     TNTFS Engine(19, TestVolume(19), TestContext());
     ASSERT_TRUE(Engine.Valid);
     EXPECT_EQ(Engine.VolumeClusters, RealClusters);
-    LastPath.clear();
-    ASSERT_TRUE(Engine.ScanPath("S:\\"));
+    ASSERT_TRUE(Engine.ScanPath("S:\\", TScanMode::Rescan));
     ASSERT_NE(Engine.VolumeBitmap, nullptr);
     EXPECT_EQ(Engine.VolumeBitmap->BitCount, RealClusters);
-    EXPECT_GT(Engine.FileCount, 0);
+    EXPECT_GT(Engine.FilesFound, 0);
   }
   EXPECT_LE(Meter.PeakBytes(), ScanCeiling(Image.size() * 2)) << "the image itself is held twice";
 }

@@ -14,7 +14,7 @@ class TTestEngine : public TFileSystem {
       : TFileSystem(Number(Letter), PluginVolume(Number(Letter)), PluginEngineContext()) {
     FileSystemName = Kind;
   }
-  bool ScanPath(const std::string&) override { return true; }
+  bool ScanPath(const std::string&, TScanMode) override { return true; }
   bool BeginRead(TFileRec&) override { return false; }
   bool ReadCluster(TFileRec&, uint32_t, uint8_t*) override { return false; }
   void EndRead(TFileRec&) override {}

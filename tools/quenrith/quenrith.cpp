@@ -29,7 +29,6 @@
 #include "../../engine/engine_host.h"
 #include "../../engine/file_result.h"
 #include "../../engine/file_system.h"
-#include "../../engine/scan_limits.h"
 #include "../../fat/fat.h"
 #include "../../filetypes/ft_checker.h"
 #include "../../ntfs/ntfs.h"
@@ -204,8 +203,9 @@ void PrintItem(const TFileRec& e, const std::string& Prefix, const std::string& 
   // Attributes, size and time: 8 + 1 + 10 + 1 + 19 + 1 characters at most.
   char Head[48] = "000000";
   char* At = Head + 6;
-  *At++ = Hex[e.Attributes >> 4];
-  *At++ = Hex[e.Attributes & 15];
+  const uint8_t Attributes = e.ListedAttributes();
+  *At++ = Hex[Attributes >> 4];
+  *At++ = Hex[Attributes & 15];
   *At++ = ' ';
   At = PutNumber(At, Size, 1);
   *At++ = ' ';
@@ -225,6 +225,7 @@ void PrintItem(const TFileRec& e, const std::string& Prefix, const std::string& 
 class TSession {
  public:
   std::unique_ptr<TFileSystem> Engine;
+  bool Listed = false;  // a folder was listed already
 
   // Which engine reads the image: NTFS by its boot sector's name, FAT by its boot signature.
   bool Open() {
@@ -245,7 +246,7 @@ class TSession {
     std::error_code Error;
     const uintmax_t Bytes = std::filesystem::file_size(ImagePath, Error);
     // A block device has no file size: its scans keep to the engines' own bounds.
-    const TEngineContext Context{Host, Error ? TScanLimits{} : ScanLimitsFor(Bytes), true};
+    const TEngineContext Context{Host, Error ? TScanLimits{} : ScanLimitsFor(Bytes), true, FileTypeChecker.get()};
     auto Volume = std::make_unique<TImageVolume>(ImagePath);
     if (Ntfs)
       Engine = std::make_unique<TNTFS>(DriveNumber, std::move(Volume), Context);
@@ -266,7 +267,9 @@ class TSession {
     std::string Folder = std::string(1, Engine->DriveLetter) + ":" + Rest;
     if (Folder.back() != '\\') Folder.push_back('\\');
     bool Found = false;
-    if (Engine->ScanPath(Folder)) {
+    // The first listing reads the volume; those that follow keep its tree, as the host's do
+    // inside a drive.
+    if (Engine->ScanPath(Folder, Listed ? TScanMode::KeepTree : TScanMode::Rescan)) {
       Found = Engine->WalkPath(Folder);
       if (Found)
         First = Engine->Current->FirstChild;
@@ -274,7 +277,7 @@ class TSession {
         Engine->ClearTree();
     }
     Host.EndLine();
-    if (Found) LastPath = std::string(1, Engine->DriveLetter) + ":" + Rest;
+    if (Found) Listed = true;
     return Found;
   }
 };
