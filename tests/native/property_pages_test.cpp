@@ -382,8 +382,9 @@ TEST(ClusterPage, StartAndDamageShowOnlyWhenTheyMeanSomething) {
     uint8_t Attributes;
     const char *Start, *Shown;
   } Cases[] = {
-      {77, 40, true, 0, "77", "40%"},     {NoLocation, 0, true, 0, "(unset)", "0%"},  {5, 100, true, 0, "5", "100%"},
-      {5, 101, true, 0, "5", "(unset)"},  {5, 0, false, 0, "5", "(unset)"},           {5, 20, true, AttrFolder, "5", "(unset)"},
+      {77, 40, true, 0, "77", "40%"},    {NoLocation, 0, true, 0, "(unset)", "0%"},
+      {5, 100, true, 0, "5", "100%"},    {5, 101, true, 0, "5", "(unset)"},
+      {5, 0, false, 0, "5", "(unset)"},  {5, 20, true, AttrFolder, "5", "(unset)"},
   };
   for (const Case& c : Cases) {
     TFileRec e;

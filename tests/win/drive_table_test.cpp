@@ -48,7 +48,9 @@ class TFakeSystem : public TDriveSystem {
 
 struct TCountingEngine : TFileSystem {
   static int Created, Destroyed, Cleared;
-  explicit TCountingEngine(uint8_t Number) : TFileSystem(Number, PluginVolume(Number), PluginEngineContext()) { ++Created; }
+  explicit TCountingEngine(uint8_t Number) : TFileSystem(Number, PluginVolume(Number), PluginEngineContext()) {
+    ++Created;
+  }
   ~TCountingEngine() override { ++Destroyed; }
   void ClearTree() override { ++Cleared; }
   bool ScanPath(const std::string&, TScanMode) override { return false; }
