@@ -9,9 +9,10 @@
 #include "engine/engine_host.h"
 
 int main() {
+  TEngineHost Host;  // the portable stand-in: code page 1252
   std::printf("%10s %12s %16s\n", "entries", "seconds", "microseconds/entry");
   for (int n = 12500; n <= 200000; n *= 2) {
-    TDirectoryList List;
+    TDirectoryList List(Host);
     TFileRec Root;
     Root.Attributes = AttrFolder;
     const auto Start = std::chrono::steady_clock::now();
@@ -19,7 +20,7 @@ int main() {
       auto* r = new TFileRec;
       r->Parent = &Root;
       r->Name = "Photo " + std::to_string(i % 1000) + ".jpg";
-      r->UpperName = EngineHost().UpperCase(r->Name);
+      r->UpperName = Host.UpperCase(r->Name);
       r->Erased = 1;
       List.MakeUniqueName(r);
       List.AddChild(r);

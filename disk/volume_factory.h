@@ -1,5 +1,5 @@
-// The platform's volume reader for a drive; the plugin registers it (with its message for a
-// drive that does not open) through SetVolumeFactory.
+// The platform's volume reader for a drive; the plugin's drive table makes its engines' readers
+// with it (and with its message for a drive that does not open).
 #pragma once
 
 #include <cstdint>

@@ -214,7 +214,7 @@ void TDirectoryList::Rename(TFileRec* Rec, const std::string& NewName) {
   const bool Named = Indexed && FindName(Rec->Parent, OldUpper) == Rec;
   if (Named) RemoveName(Rec, OldUpper);
   Rec->Name = NewName;
-  Rec->UpperName = EngineHost().UpperCase(NewName);
+  Rec->UpperName = Host.UpperCase(NewName);
   if (!Indexed) return;
   if (Named) {
     // Another sibling of the old name (filed without a unique name) takes its place.
@@ -240,7 +240,7 @@ void TDirectoryList::MakeUniqueName(TFileRec* Rec) {
   Next = n + 1;
   if (Rec->Erased) {
     Rec->Name = Decorate(Rec->Name, n, Folder);
-    Rec->UpperName = EngineHost().UpperCase(Rec->Name);
+    Rec->UpperName = Host.UpperCase(Rec->Name);
   } else {
     // A newly found existing folder keeps its name; the erased entry filed before it yields.
     Rename(Sibling, Decorate(Sibling->Name, n, Folder));

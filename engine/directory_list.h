@@ -13,9 +13,12 @@
 
 #include "file_rec.h"
 
+class TEngineHost;
+
 class TDirectoryList {
  public:
-  TDirectoryList() = default;
+  // Names it renames are put in upper case by Host, as the engine's own.
+  explicit TDirectoryList(TEngineHost& AHost) : Host(AHost) {}
   ~TDirectoryList();
   TDirectoryList(const TDirectoryList&) = delete;
   TDirectoryList& operator=(const TDirectoryList&) = delete;
@@ -55,6 +58,7 @@ class TDirectoryList {
   TFileRec* FindChild(const TFileRec* Folder, const std::string& UpperName) const;
 
  private:
+  TEngineHost& Host;
   struct TFolderIndex {
     TFileRec* LastChild = nullptr;
     // Per colliding name: the number below which every "name (n)" is taken. Names are only ever

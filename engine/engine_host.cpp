@@ -7,17 +7,6 @@
 #include "code_pages.h"
 #include "../disk/dos_time.h"
 
-namespace {
-
-TEngineHost PortableHost;
-TEngineHost* Current = nullptr;
-
-}  // namespace
-
-TEngineHost& EngineHost() { return Current != nullptr ? *Current : PortableHost; }
-
-void SetEngineHost(TEngineHost* Host) { Current = Host; }
-
 std::string TEngineHost::Text(int Id) { return "#" + std::to_string(Id); }
 
 void TEngineHost::Message(const std::string& Caption, const std::string& Text) {

@@ -1,6 +1,7 @@
 // What an engine needs from its surroundings: texts by id, the message dialog, the user's date
 // format, the keyboard, and the system's code pages. The plugin binds these to Windows; the
-// native build to portable stand-ins (English ids, code page 437 for OEM, 1252 for ANSI).
+// native build to portable stand-ins (English ids, code page 437 for OEM, 1252 for ANSI). Each
+// engine is made with the host it reports to.
 #pragma once
 
 #include <cstddef>
@@ -93,7 +94,3 @@ class TEngineHost {
   virtual void SetScanLine(const std::string& /*Line2*/) {}
   virtual void EndScanDialog() {}
 };
-
-TEngineHost& EngineHost();
-// nullptr restores the portable stand-in.
-void SetEngineHost(TEngineHost* Host);

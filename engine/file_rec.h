@@ -11,11 +11,19 @@ enum : uint8_t {
   AttrFolder = 0x10,
   AttrArchive = 0x20,
   AttrCompressed = 0x40,  // NTFS
-  AttrEngineMark = 0x80,  // NTFS: encrypted; FAT: a folder already read, or a start found by type
+  // What the host's listing shows for an entry that carries one of the engines' marks below
+  // (NTFS: a stored byte may hold it too).
+  AttrListedMark = 0x80,
+};
+
+// What an engine notes of an entry besides its attributes.
+enum TEntryMark : uint8_t {
+  MarkEncrypted = 0x01,    // NTFS: the file's data is encrypted
+  MarkFolderRead = 0x02,   // FAT: the folder's entries are filed
+  MarkStartByType = 0x04,  // FAT: the start cluster was found by the file's type
 };
 
 constexpr uint32_t NoLocation = 0xFFFFFFFFu;
-constexpr uint8_t DamageUnknown = 255;
 
 // How an entry's size reads as text, as the engine took it from the disk. The text is made when
 // it is shown, not kept with each of a scan's entries.
@@ -51,7 +59,9 @@ struct TFileRec {
   uint8_t CreateTimeFine = 0;   // FAT: 10-ms units of the creation time
   uint8_t Erased = 0;
   uint8_t Attributes = 0;
-  uint8_t Damage = 0;  // 0..100 percent of clusters now in use; DamageUnknown; NTFS marks above 200
+  uint8_t Damage = 0;        // 0..100 percent of the entry's clusters now in use
+  bool DamageKnown = true;   // false where nothing was measured: folders (NTFS), empty files, the rescan entry
+  uint8_t Marks = 0;         // TEntryMark bits
   TSizeForm SizeForm = TSizeForm::None;
   TEntryKind Kind = TEntryKind::Found;
 
@@ -71,6 +81,10 @@ struct TFileRec {
   }
 
   bool IsFolder() const { return (Attributes & AttrFolder) != 0; }
+  bool HasMark(TEntryMark Mark) const { return (Marks & Mark) != 0; }
+  // The attribute byte the host's listing gives the entry: its attributes, with AttrListedMark
+  // when the engine marked it.
+  uint8_t ListedAttributes() const { return static_cast<uint8_t>(Attributes | (Marks != 0 ? AttrListedMark : 0)); }
   // The host's listing shows no time for an existing folder, nor for what the engine made up.
   bool HasListedTime() const { return Kind == TEntryKind::Found && !(Erased != 1 && IsFolder()); }
 };

@@ -2,9 +2,8 @@
 
 #include "engine_host.h"
 
-bool PlatformIsNT = true;
-
-TFileSystem::TFileSystem(uint8_t ADriveNumber) {
+TFileSystem::TFileSystem(uint8_t ADriveNumber, std::unique_ptr<TVolume> AVolume, const TEngineContext& Context)
+    : Host(Context.Host), Limits(Context.Limits), Entries(Context.Host) {
   Root.Attributes = AttrFolder;
   DriveLetter = static_cast<char>(64 + ADriveNumber);
   Root.Name = std::string(1, DriveLetter) + ":";
@@ -12,8 +11,8 @@ TFileSystem::TFileSystem(uint8_t ADriveNumber) {
   DriveNumber = ADriveNumber;
   Cancelled = false;
   Valid = false;
-  IsNT = PlatformIsNT;
-  Volume = CreateVolume(DriveNumber, IsNT);
+  IsNT = Context.IsNT;
+  Volume = std::move(AVolume);
 }
 
 TFileSystem::~TFileSystem() {
@@ -44,7 +43,7 @@ void TFileSystem::SetCancelled(bool Value) {
   if (Value)
     Running = false;
   else
-    EngineHost().ReleaseEscapeKey();
+    Host.ReleaseEscapeKey();
 }
 
 bool TFileSystem::FindSubfolder(TFileRec*& Folder, const std::string& UpperName) const {
@@ -66,7 +65,7 @@ bool TFileSystem::FindSubfolder(TFileRec*& Folder, const std::string& UpperName)
 
 bool TFileSystem::WalkPath(const std::string& Path) {
   Current = &Root;
-  std::string Rest = Path.size() > 3 ? EngineHost().UpperCase(Path.substr(3)) : std::string();
+  std::string Rest = Path.size() > 3 ? Host.UpperCase(Path.substr(3)) : std::string();
   while (!Rest.empty()) {
     const size_t Slash = Rest.find('\\');
     // A last component without its backslash counts as an empty name.

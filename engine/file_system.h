@@ -10,10 +10,12 @@
 #include "directory_list.h"
 #include "engine_host.h"
 #include "file_rec.h"
+#include "property_page.h"
+#include "scan_ceiling.h"
 #include "volume.h"
 
 class TBitsMap;
-class TPropertyPage;
+class TFTChecker;
 class TTargetFile;
 
 // One item of a recovery request.
@@ -26,15 +28,30 @@ struct TSaveRec {
   bool Empty = false;          // the written file holds no byte
 };
 
+// What ScanPath does with what the engine scanned before. The host asks for a rescan when a drive
+// is entered from the plugin's root and when the user opens the rescan entry.
+enum class TScanMode : uint8_t {
+  KeepTree,  // an engine that reads the whole volume at once keeps the tree it has
+  Rescan,    // such an engine reads the volume again (FAT reads each folder once either way)
+};
+
 // Why a recovery stopped short, so that the host can be told the truth.
 enum class TRecoveryOutcome { Written, ReadError, WriteError, Aborted, Skipped };
 
-// True on the NT family of Windows; set when the library loads, copied by every engine.
-extern bool PlatformIsNT;
+// What an engine is made with besides its drive and volume: the host it reports to, what its
+// scans may take, whether the platform is of the NT family (the volume readers and the disk page
+// differ), and the file-type signatures FAT's type matching reads (nullptr: none).
+struct TEngineContext {
+  TEngineHost& Host;
+  TScanLimits Limits;
+  bool IsNT = true;
+  const TFTChecker* FileTypes = nullptr;
+};
 
 class TFileSystem {
  public:
-  int32_t FileCount = 0;
+  TEngineHost& Host;
+  const TScanLimits Limits;
   TFileRec* Current = nullptr;  // the folder WalkPath reached last
   TFileRec Root;                // the drive's root folder, named like C:
   uint8_t DriveNumber = 0;      // 1 = A:
@@ -54,12 +71,12 @@ class TFileSystem {
   int64_t ProgressTotal = 0;
   uint32_t BytesPerCluster = 0;
   uint32_t ClusterCount = 0;
-  uint8_t ReadMode = 0;
   TDirectoryList Entries;
 
   // Base part of the virtual constructor; the engines call it first and then call
   // LoadDefaultOptions themselves (a C++ constructor cannot reach the derived override).
-  explicit TFileSystem(uint8_t ADriveNumber);
+  // AVolume may be nullptr: the engine then reads nothing.
+  TFileSystem(uint8_t ADriveNumber, std::unique_ptr<TVolume> AVolume, const TEngineContext& Context);
   virtual ~TFileSystem();
   TFileSystem(const TFileSystem&) = delete;
   TFileSystem& operator=(const TFileSystem&) = delete;
@@ -69,10 +86,9 @@ class TFileSystem {
   virtual intptr_t SaveDialogProc(void* /*Dialog*/, uint32_t /*Msg*/, uintptr_t /*WParam*/, intptr_t /*LParam*/) {
     return 0;
   }
-  // The cluster page's map of Entry: Kind 0 all free, 1 all in use, 2 per cluster (the map is
-  // returned), 3 the first in use, 4 none.
-  virtual std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec& /*Entry*/, uint8_t& Kind, uint32_t& Count) {
-    Kind = 4;
+  // The cluster page's map of Entry: its Kind, its Count of cells and, for PerCluster, the map.
+  virtual std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec& /*Entry*/, TMapKind& Kind, uint32_t& Count) {
+    Kind = TMapKind::None;
     Count = 0;
     return nullptr;
   }
@@ -81,13 +97,14 @@ class TFileSystem {
   virtual bool PrepareTarget(TSaveRec& Save);
   // Copies the entry's clusters into the open target and finishes the file.
   virtual void WriteEntryData(TSaveRec& Save);
-  // Makes the tree hold the folders along Path (upper case, "X:\A\B\"); "---" asks for a rescan.
-  virtual bool ScanPath(const std::string& Path) = 0;
+  // Makes the tree hold the folders along Path (upper case, "X:\A\B\").
+  virtual bool ScanPath(const std::string& Path, TScanMode Mode) = 0;
   virtual int32_t ClustersForSize(int32_t Bytes) const;
-  // The property pages: the disk's, and the general and cluster pages of CurrentEntry.
+  // The property pages: the disk's, and the general and cluster pages of Entry (the properties
+  // request's copy of it, read with BeginRead). The cluster page's fill gives the map to show.
   virtual void FillDiskPage(TPropertyPage& Page);
-  virtual void FillEntryPage(TPropertyPage& Page);
-  virtual void FillClusterPage(TPropertyPage& Page);
+  virtual void FillEntryPage(TPropertyPage& Page, const TFileRec& Entry);
+  virtual TClusterMap FillClusterPage(TPropertyPage& Page, const TFileRec& Entry);
   // The cluster source of the writer.
   virtual bool BeginRead(TFileRec& Entry) = 0;
   virtual bool ReadCluster(TFileRec& Entry, uint32_t Index, uint8_t* Buffer) = 0;

@@ -8,9 +8,6 @@
 #include "page_text.h"
 #include "property_page.h"
 
-TClusterMap ClusterMap;
-TFileRec* CurrentEntry = nullptr;
-
 namespace {
 
 
@@ -21,7 +18,9 @@ std::string FolderPath(const TFileRec& Entry) {
   return Path;
 }
 
-std::string DateAndTime(uint16_t Date, uint16_t Time) { return DateText(Date) + "      " + TimeText(Time); }
+std::string DateAndTime(TEngineHost& Host, uint16_t Date, uint16_t Time) {
+  return Host.DateText(Date) + "      " + TimeText(Time);
+}
 
 }  // namespace
 
@@ -43,36 +42,33 @@ void TFileSystem::FillDiskPage(TPropertyPage& Page) {
   int MediaTextId = 0;
   if (IsNT && Page.DriveGeometry(*this, Cylinders, MediaTextId)) {
     Page.SetText(IDC_DISK_CYLINDERS, std::to_string(Cylinders));
-    Page.SetText(IDC_DISK_TYPE, EngineHost().Text(MediaTextId));
+    Page.SetText(IDC_DISK_TYPE, Host.Text(MediaTextId));
   }
 }
 
-void TFileSystem::FillEntryPage(TPropertyPage& Page) {
-  if (CurrentEntry == nullptr) return;
-  const TFileRec& e = *CurrentEntry;
+void TFileSystem::FillEntryPage(TPropertyPage& Page, const TFileRec& e) {
   const std::string Folder = FolderPath(e);
   Page.SetText(IDC_ENTRY_NAME, e.Name);
-  Page.SetText(IDC_ENTRY_LOCATION, EngineHost().Text(TXT_LOCATED_IN) + Folder);
+  Page.SetText(IDC_ENTRY_LOCATION, Host.Text(TXT_LOCATED_IN) + Folder);
   Page.SetShellIcon(IDC_ENTRY_ICON, IDC_ENTRY_TYPE, Folder + e.Name, e.Attributes);
   Page.Check(IDC_ENTRY_READ_ONLY, (e.Attributes & AttrReadOnly) != 0);
   Page.Check(IDC_ENTRY_ARCHIVE, (e.Attributes & AttrArchive) != 0);
   Page.Check(IDC_ENTRY_HIDDEN, (e.Attributes & AttrHidden) != 0);
   Page.Check(IDC_ENTRY_SYSTEM, (e.Attributes & AttrSystem) != 0);
-  Page.SetText(IDC_ENTRY_STATUS, EngineHost().Text(e.Erased ? TXT_ERASED : TXT_EXISTS));
-  if (e.CreateDate != 0) Page.SetText(IDC_ENTRY_CREATED, DateAndTime(e.CreateDate, e.CreateTime));
-  if (e.WriteDate != 0) Page.SetText(IDC_ENTRY_MODIFIED, DateAndTime(e.WriteDate, e.WriteTime));
-  if (e.AccessDate != 0) Page.SetText(IDC_ENTRY_ACCESSED, DateText(e.AccessDate));
-  Page.SetText(IDC_ENTRY_SIZE, e.IsFolder() ? std::string() : BytesText(e.SizeText()));
+  Page.SetText(IDC_ENTRY_STATUS, Host.Text(e.Erased ? TXT_ERASED : TXT_EXISTS));
+  if (e.CreateDate != 0) Page.SetText(IDC_ENTRY_CREATED, DateAndTime(Host, e.CreateDate, e.CreateTime));
+  if (e.WriteDate != 0) Page.SetText(IDC_ENTRY_MODIFIED, DateAndTime(Host, e.WriteDate, e.WriteTime));
+  if (e.AccessDate != 0) Page.SetText(IDC_ENTRY_ACCESSED, Host.DateText(e.AccessDate));
+  Page.SetText(IDC_ENTRY_SIZE, e.IsFolder() ? std::string() : BytesText(Host, e.SizeText()));
 }
 
-void TFileSystem::FillClusterPage(TPropertyPage& Page) {
-  if (CurrentEntry == nullptr) return;
-  const TFileRec& e = *CurrentEntry;
-  Page.SetText(IDC_MAP_CLUSTER_SIZE, BytesText(std::to_string(BytesPerCluster)));
+TClusterMap TFileSystem::FillClusterPage(TPropertyPage& Page, const TFileRec& e) {
+  TClusterMap Map;
+  Page.SetText(IDC_MAP_CLUSTER_SIZE, BytesText(Host, std::to_string(BytesPerCluster)));
   if (e.Location != NoLocation) Page.SetText(IDC_MAP_START, std::to_string(e.Location));
-  ClusterMap.Usage = GetClusterMap(e, ClusterMap.Kind, ClusterMap.Count);
-  Page.SetText(IDC_MAP_COUNT, std::to_string(ClusterMap.Count));
-  if (e.Damage <= 100 && !e.IsFolder()) Page.SetText(IDC_MAP_DAMAGE, std::to_string(e.Damage) + "%");
-  ClusterMap.Text = ClusterMap.Kind == 4 ? EngineHost().Text(TXT_NO_CLUSTER_MAP) : std::string();
-  Page.HandClusterMap(IDC_MAP_CONTROL);
+  Map.Usage = GetClusterMap(e, Map.Kind, Map.Count);
+  Page.SetText(IDC_MAP_COUNT, std::to_string(Map.Count));
+  if (e.DamageKnown && e.Damage <= 100 && !e.IsFolder()) Page.SetText(IDC_MAP_DAMAGE, std::to_string(e.Damage) + "%");
+  Map.Text = Map.Kind == TMapKind::None ? Host.Text(TXT_NO_CLUSTER_MAP) : std::string();
+  return Map;
 }

@@ -24,6 +24,4 @@ std::string TimeText(uint16_t DosTime) {
   return Text;
 }
 
-std::string DateText(uint16_t DosDate) { return EngineHost().DateText(DosDate); }
-
-std::string BytesText(const std::string& Number) { return Number + " " + EngineHost().Text(TXT_BYTES); }
+std::string BytesText(TEngineHost& Host, const std::string& Number) { return Number + " " + Host.Text(TXT_BYTES); }

@@ -21,8 +21,6 @@ class TPropertyPage {
   // The shell's icon (into IconId) and type name (into TypeId, 0 for none) of Path as a file or
   // folder with Attributes; nothing on the disk is looked at.
   virtual void SetShellIcon(int IconId, int TypeId, const std::string& Path, uint8_t Attributes) = 0;
-  // Gives the shared ClusterMap to the map control Id, which keeps the reference.
-  virtual void HandClusterMap(int Id) = 0;
 
   // What the disk page asks the platform. Volume information of a drive root ("C:\").
   virtual bool VolumeInformation(const std::string& Root, std::string& Label, uint32_t& Serial) = 0;
@@ -32,15 +30,20 @@ class TPropertyPage {
   virtual bool DeviceParameters(uint8_t DriveNumber, uint32_t& Cylinders, int& MediaTextId) = 0;
 };
 
-// What the map control shows: one instance, filled by the cluster page and emptied when the
-// entry's sheet closes.
+// What the cluster page's map shows of an entry's clusters.
+enum class TMapKind : uint8_t {
+  AllFree,     // every cell free
+  AllUsed,     // every cell in use
+  PerCluster,  // as Usage says, cell by cell
+  FirstUsed,   // the first cell in use, the others free
+  None,        // no map: Text instead
+};
+
+// What the map control shows: made by the cluster page's fill, kept by the entry's sheet while it
+// is open.
 struct TClusterMap {
   std::string Text;  // shown instead of the grid when there is no map
   uint32_t Count = 0;  // cells: the clusters of the entry
-  std::unique_ptr<TBitsMap> Usage;  // Kind 2: bit k set where cluster k is in use
-  uint8_t Kind = 4;  // 0 all free, 1 all in use, 2 per cluster, 3 only the first in use, 4 none
+  std::unique_ptr<TBitsMap> Usage;  // PerCluster: bit k set where cluster k is in use
+  TMapKind Kind = TMapKind::None;
 };
-
-extern TClusterMap ClusterMap;
-// The entry whose sheet is open (the properties request's copy of it).
-extern TFileRec* CurrentEntry;

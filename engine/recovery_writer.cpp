@@ -21,7 +21,7 @@ bool TFileSystem::StartRecovery(const std::string& Target, bool AHostMode, std::
   Name = Split == std::string::npos ? Target : Target.substr(Split + 1);
   if (HostMode) {
     LoadDefaultOptions();
-  } else if (!EngineHost().ChooseDestination(*this, Folder)) {
+  } else if (!Host.ChooseDestination(*this, Folder)) {
     CloseVolume();
     Outcome = TRecoveryOutcome::Skipped;
     return false;
@@ -30,7 +30,7 @@ bool TFileSystem::StartRecovery(const std::string& Target, bool AHostMode, std::
 }
 
 void TFileSystem::EndRecovery() {
-  if (!HostMode) EngineHost().HideProgress();
+  if (!HostMode) Host.HideProgress();
   CloseVolume();
 }
 
@@ -46,7 +46,7 @@ bool TFileSystem::RecoverEntry(TFileRec& Entry, const std::string& Target, bool 
 
 bool TFileSystem::PrepareTarget(TSaveRec& Save) {
   if (!Running) return false;
-  return EngineHost().ConfirmTarget(*this, Save.Folder, Save.Name);
+  return Host.ConfirmTarget(*this, Save.Folder, Save.Name);
 }
 
 bool TFileSystem::SaveEntry(TSaveRec& Save) {
@@ -54,8 +54,8 @@ bool TFileSystem::SaveEntry(TSaveRec& Save) {
   Save.Name = SafeFileName(Save.Name);
   // A chosen folder may not exist yet: it and the folders above it are made first.
   std::string Failed;
-  if (!EngineHost().CreateFolders(Save.Folder, Failed)) {
-    if (!HostMode) EngineHost().CannotCreateFolder(Failed);
+  if (!Host.CreateFolders(Save.Folder, Failed)) {
+    if (!HostMode) Host.CannotCreateFolder(Failed);
     Outcome = TRecoveryOutcome::WriteError;
     Running = false;
     return false;
@@ -64,15 +64,15 @@ bool TFileSystem::SaveEntry(TSaveRec& Save) {
     Outcome = TRecoveryOutcome::Skipped;
     return false;
   }
-  Save.Stream = EngineHost().CreateTarget(Save.Folder + Save.Name);
+  Save.Stream = Host.CreateTarget(Save.Folder + Save.Name);
   if (!Save.Stream) {
-    if (!HostMode) EngineHost().CannotCreate(Save.Folder + Save.Name);
+    if (!HostMode) Host.CannotCreate(Save.Folder + Save.Name);
     Outcome = TRecoveryOutcome::WriteError;
     return false;
   }
   if (!HostMode && !DestinationRecorded) {
     DestinationRecorded = true;
-    EngineHost().DestinationUsed(*this);
+    Host.DestinationUsed(*this);
   }
   WriteEntryData(Save);
   return Running;
@@ -92,11 +92,11 @@ void TFileSystem::WriteEntryData(TSaveRec& Save) {
       const int Percent = static_cast<int>(100 * (static_cast<int64_t>(Save.ClustersBefore) + i) / ProgressTotal);
       if (!HostMode) {
         if (i % 20 == 0) {
-          EngineHost().ProcessProgressMessages();
+          Host.ProcessProgressMessages();
           if (Cancelled) break;
         }
-        EngineHost().SetProgressPercent(Percent);
-      } else if (EngineHost().HostProgress(Percent)) {
+        Host.SetProgressPercent(Percent);
+      } else if (Host.HostProgress(Percent)) {
         Running = false;
         Outcome = TRecoveryOutcome::Aborted;
         break;
@@ -120,11 +120,11 @@ void TFileSystem::FinishFile(TSaveRec& Save) {
   Save.Stream.reset();
   const std::string Path = Save.Folder + Save.Name;
   if (Cancelled) {
-    EngineHost().DeleteTarget(Path);
+    Host.DeleteTarget(Path);
     Outcome = TRecoveryOutcome::Aborted;
   } else if (Save.Entry->Size != 0 && !Save.Empty) {
-    EngineHost().SetTargetTimes(Path, *Save.Entry);
+    Host.SetTargetTimes(Path, *Save.Entry);
   } else {
-    EngineHost().DeleteTarget(Path);
+    Host.DeleteTarget(Path);
   }
 }

@@ -1,6 +1,6 @@
 #include "safe_name.h"
 
-#include <cctype>
+#include "ascii_case.h"
 
 namespace {
 
@@ -8,7 +8,7 @@ bool ReservedDeviceName(const std::string& Name) {
   // CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices, with any extension.
   std::string Stem = Name.substr(0, Name.find('.'));
   while (!Stem.empty() && Stem.back() == ' ') Stem.pop_back();
-  for (char& c : Stem) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  Stem = AsciiUpper(Stem);
   if (Stem == "CON" || Stem == "PRN" || Stem == "AUX" || Stem == "NUL") return true;
   return Stem.size() == 4 && (Stem.compare(0, 3, "COM") == 0 || Stem.compare(0, 3, "LPT") == 0) && Stem[3] >= '1' &&
          Stem[3] <= '9';

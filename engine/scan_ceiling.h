@@ -10,3 +10,12 @@
 constexpr uint64_t ScanAllowance = uint64_t{48} << 20;
 
 inline uint64_t ScanCeiling(uint64_t VolumeBytes) { return ScanAllowance + VolumeBytes / 4; }
+
+// What the maker of an engine allows its scans. The engines' own bounds (chains, lists, units,
+// a volume's real size) keep a scan within MemoryCeiling; a caller that knows the volume's size
+// sets it to ScanCeiling of that size, and the measurements hold the scan to it.
+struct TScanLimits {
+  uint64_t MemoryCeiling = UINT64_MAX;  // no ceiling beyond the engine's own bounds
+};
+
+inline TScanLimits ScanLimitsFor(uint64_t VolumeBytes) { return TScanLimits{ScanCeiling(VolumeBytes)}; }

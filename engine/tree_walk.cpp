@@ -1,8 +1,6 @@
 #include "tree_walk.h"
 
-#include "engine_host.h"
 #include "file_system.h"
-#include "scan_limits.h"
 
 namespace {
 
@@ -13,14 +11,12 @@ inline void PrefetchNext(const TFileRec& Entry) {
 }
 
 // A folder the scan reaches, without dropping the tree when it is missing: the walk still
-// stands on the tree's entries. As after a listing, the folder is the last one listed, so that
-// an engine that rescans on a first listing (NTFS) keeps the tree the walk stands on.
+// stands on the tree's entries, so the tree is kept (an engine that reads the whole volume at
+// once, NTFS, does not read it again under the walk).
 bool ScanFolder(TFileSystem& Engine, const std::string& Folder, TFileRec*& First) {
   First = nullptr;
-  const std::string Upper = EngineHost().UpperCase(Folder);
-  if (!Engine.ScanPath(Upper) || !Engine.WalkPath(Folder)) return false;
+  if (!Engine.ScanPath(Engine.Host.UpperCase(Folder), TScanMode::KeepTree) || !Engine.WalkPath(Folder)) return false;
   First = Engine.Current->FirstChild;
-  LastPath = Upper.substr(0, Upper.size() - 1);
   return true;
 }
 
@@ -61,9 +57,9 @@ struct TWalker {
 
 }  // namespace
 
-bool OpenFolder(TFileSystem& Engine, const std::string& Folder, TFileRec*& First) {
+bool OpenFolder(TFileSystem& Engine, const std::string& Folder, TScanMode Mode, TFileRec*& First) {
   First = nullptr;
-  if (!Engine.ScanPath(Folder)) return false;
+  if (!Engine.ScanPath(Folder, Mode)) return false;
   if (!Engine.WalkPath(Folder)) {
     Engine.ClearTree();
     return false;
@@ -74,8 +70,6 @@ bool OpenFolder(TFileSystem& Engine, const std::string& Folder, TFileRec*& First
 
 TTreeWalk WalkTreeBelow(TFileSystem& Engine, const std::string& Folder, TFileRec* First, const TVisitEntry& Visit,
                         const TTreeWalkLimits& Limits, const TFolderScanned& Scanned) {
-  // The folder is the last one listed, as after a listing: the scans below answer from its tree.
-  LastPath = EngineHost().UpperCase(Folder.substr(0, Folder.size() - 1));
   TWalker w{Engine, Visit, Limits, Scanned, {}};
   w.Result.Found = true;
   w.Result.Folders = 1;

@@ -5,17 +5,16 @@
 #include <string>
 
 #include "file_rec.h"
-
-class TFileSystem;
+#include "file_system.h"
 
 // The host's find data holds at most this many characters of a name: a folder is entered by
 // the name the file manager was given.
 constexpr size_t HostNameLength = 259;
 
-// Makes Engine's tree hold Folder ("X:\A\B\", upper case) and finds it there; First is its
-// first entry (nullptr when it is empty). A folder that the scan passed but the tree does not
-// hold drops the tree, so that the next visit scans afresh.
-bool OpenFolder(TFileSystem& Engine, const std::string& Folder, TFileRec*& First);
+// Makes Engine's tree hold Folder ("X:\A\B\", upper case), read afresh when Mode says so, and
+// finds it there; First is its first entry (nullptr when it is empty). A folder that the scan
+// passed but the tree does not hold drops the tree, so that the next visit scans afresh.
+bool OpenFolder(TFileSystem& Engine, const std::string& Folder, TScanMode Mode, TFileRec*& First);
 
 // Called for each entry of each folder the walk reaches (Folder: "X:\A\", as the walk built
 // it), before the walk enters the entry when it is a folder; false ends the walk.

@@ -2,16 +2,6 @@
 
 #include <vector>
 
-namespace {
-TVolumeFactory CurrentFactory = nullptr;
-}
-
-void SetVolumeFactory(TVolumeFactory Factory) { CurrentFactory = Factory; }
-
-std::unique_ptr<TVolume> CreateVolume(uint8_t DriveNumber, bool IsNT) {
-  return CurrentFactory != nullptr ? CurrentFactory(DriveNumber, IsNT) : nullptr;
-}
-
 uint64_t ReadableSectors(TVolume& Volume, uint64_t Claimed, uint32_t BytesPerSector) {
   if (Claimed == 0 || BytesPerSector == 0) return 0;
   std::vector<uint8_t> Sector(BytesPerSector);

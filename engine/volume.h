@@ -23,9 +23,3 @@ class TVolume {
 // boot sector may claim more than the device has. Reads the last claimed sector and, when that
 // fails, halves its way to the last one that reads (sector 0 is taken to read).
 uint64_t ReadableSectors(TVolume& Volume, uint64_t Claimed, uint32_t BytesPerSector);
-
-// Makes the reader for drive DriveNumber (1 = A:), for the NT family or Windows 9x.
-using TVolumeFactory = std::unique_ptr<TVolume> (*)(uint8_t DriveNumber, bool IsNT);
-void SetVolumeFactory(TVolumeFactory Factory);
-// nullptr when no factory is set.
-std::unique_ptr<TVolume> CreateVolume(uint8_t DriveNumber, bool IsNT);

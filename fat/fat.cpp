@@ -2,18 +2,12 @@
 
 #include <unordered_set>
 
+#include "../engine/boot_geometry.h"
 #include "../engine/engine_host.h"
 #include "../settings/text_ids.h"
 
-namespace {
-
-
-bool LegalBytesPerSector(uint32_t v) { return v == 512 || v == 1024 || v == 2048 || v == 4096; }
-bool LegalSectorsPerCluster(uint32_t v) { return v != 0 && v <= 128 && (v & (v - 1)) == 0; }
-
-}  // namespace
-
-TFAT::TFAT(uint8_t ADriveNumber) : TFileSystem(ADriveNumber) {
+TFAT::TFAT(uint8_t ADriveNumber, std::unique_ptr<TVolume> AVolume, const TEngineContext& Context)
+    : TFileSystem(ADriveNumber, std::move(AVolume), Context), Names(Context.Host), FileTypes(Context.FileTypes) {
   LoadDefaultOptions();
   FileSystemName = "FAT";
   SmartRecovery = true;
@@ -49,7 +43,7 @@ bool TFAT::ReadBootSector() {
   const uint32_t Bps = Boot.U16(FatBoot::BytesPerSector);
   const uint32_t Spc = Boot.U8(FatBoot::SectorsPerCluster);
   if (Bps == 0 || Spc == 0) {
-    EngineHost().Message(EngineHost().Text(TXT_WARNING), EngineHost().Text(TXT_FAT_STRUCTURE));
+    Host.Message(Host.Text(TXT_WARNING), Host.Text(TXT_FAT_STRUCTURE));
     CloseVolume();
     return false;
   }
@@ -68,8 +62,9 @@ bool TFAT::ReadBootSector() {
   SectorsPerCluster = static_cast<uint8_t>(Spc);
   FirstDataSector = static_cast<uint32_t>(std::min<uint64_t>(Overhead, 0xFFFFFFFFu));
   BytesPerCluster = Bps * Spc;
-  const bool Ok = LegalBytesPerSector(Bps) || LegalSectorsPerCluster(Spc);
-  if (!Ok) EngineHost().Message(EngineHost().Text(TXT_WARNING), EngineHost().Text(TXT_FAT_BPB));
+  // Only a boot sector whose two geometry fields are both odd is refused.
+  const bool Ok = EitherGeometryFieldLegal(Bps, Spc);
+  if (!Ok) Host.Message(Host.Text(TXT_WARNING), Host.Text(TXT_FAT_BPB));
   // The cache holds the sectors of one table access: two, since a FAT12 entry may straddle them.
   if (Ok) FatBuffer.assign(static_cast<size_t>(Bps) * 2, 0);
   CloseVolume();
@@ -144,8 +139,9 @@ bool TFAT::ReadRootDirectory(std::vector<uint8_t>& Data) {
 
 void TFAT::ClearTree() {
   Entries.ClearAndDispose();
-  FileCount = 0;
+  FiledEntries = 0;
   Root.FirstChild = nullptr;
   Root.Attributes = AttrFolder;
+  Root.Marks = 0;
   CachedFatSector = -1;
 }

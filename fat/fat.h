@@ -9,6 +9,29 @@
 #include "../engine/file_system.h"
 #include "fat_layout.h"
 
+// Long and short names of directory entries, in the host's code pages.
+class TFatNames {
+ public:
+  // Takes the characters a name may hold from Host's ANSI code page.
+  explicit TFatNames(TEngineHost& AHost);
+  // The characters of one long-name entry, in the ANSI code page, put before Name.
+  void PrependLongNamePart(const TByteReader& Entry, std::string& Name) const;
+  bool ParseShortName(const TByteReader& Entry, std::string& LongName) const;
+  bool IsValidName(const std::string& Name) const;
+
+ private:
+  TEngineHost& Host;
+  std::array<bool, 256> ValidCharacters{};
+};
+
+// How the clusters of the entry being read follow each other.
+enum class TReadMode : uint8_t {
+  None,             // no entry read yet
+  FollowTable,      // an existing file: its chain in the table
+  Consecutive,      // an erased file: the clusters after its first (the cluster page's view)
+  ConsecutiveFree,  // an erased file in smart mode: the free clusters after its first
+};
+
 class TFAT : public TFileSystem {
  public:
   std::array<uint8_t, FatBoot::Size> BootSector{};
@@ -24,17 +47,22 @@ class TFAT : public TFileSystem {
   bool FolderMatch = true;
   bool SaveVariants = false;
 
-  explicit TFAT(uint8_t ADriveNumber);
+  TFAT(uint8_t ADriveNumber, std::unique_ptr<TVolume> AVolume, const TEngineContext& Context);
 
+  TFatNames Names;
+  const TFTChecker* FileTypes;
+
+  int32_t FiledEntries = 0;  // files and folders the scans filed in the tree
+  TReadMode ReadMode = TReadMode::None;
   int32_t LastIndex = -1;
   uint32_t CurrentCluster = 0;
 
   intptr_t SaveDialogProc(void* Dialog, uint32_t Msg, uintptr_t WParam, intptr_t LParam) override;
-  std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec& Entry, uint8_t& Kind, uint32_t& Count) override;
+  std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec& Entry, TMapKind& Kind, uint32_t& Count) override;
   bool OpenVolume() override;
-  bool ScanPath(const std::string& Path) override;
+  bool ScanPath(const std::string& Path, TScanMode Mode) override;
   void FillDiskPage(TPropertyPage& Page) override;
-  void FillClusterPage(TPropertyPage& Page) override;
+  TClusterMap FillClusterPage(TPropertyPage& Page, const TFileRec& Entry) override;
   bool BeginRead(TFileRec& Entry) override;
   bool ReadCluster(TFileRec& Entry, uint32_t Index, uint8_t* Buffer) override;
   void EndRead(TFileRec&) override {}
@@ -51,7 +79,7 @@ class TFAT : public TFileSystem {
   // Start clusters whose low 16 bits are those of Location, upper halves 0, 1, ... in order.
   std::vector<uint32_t> Candidates(uint32_t Location) const;
   // A file whose start cluster may have lost its upper half, or was found by type.
-  static bool Uncertain(const TFileRec& Entry) { return Entry.Location <= 0xFFFF || (Entry.Attributes & AttrEngineMark); }
+  static bool Uncertain(const TFileRec& Entry) { return Entry.Location <= 0xFFFF || Entry.HasMark(MarkStartByType); }
 
   bool ReadBootSector();
   uint32_t GetFatEntry(uint32_t Cluster);
@@ -111,11 +139,3 @@ class TFAT : public TFileSystem {
   // A folder holds at most 65,536 entries of 32 bytes: no folder's chain is read beyond that.
   static constexpr uint32_t MaxChainBytes = 65536 * 32;
 };
-
-// Long and short names of directory entries.
-// The characters of one long-name entry, in the ANSI code page, put before Name.
-void PrependLongNamePart(const TByteReader& Entry, std::string& Name);
-bool ParseShortName(const TByteReader& Entry, std::string& LongName);
-bool IsValidName(const std::string& Name);
-// Built once when the library starts, from the ANSI code page then in effect.
-void BuildValidNameCharacters();

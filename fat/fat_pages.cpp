@@ -17,7 +17,7 @@ void TFAT::FillDiskPage(TPropertyPage& Page) {
   int MediaTextId = 0;
   if (!IsNT && Page.DeviceParameters(DriveNumber, Cylinders, MediaTextId)) {
     Page.SetText(IDC_DISK_CYLINDERS, std::to_string(Cylinders));
-    Page.SetText(IDC_DISK_TYPE, EngineHost().Text(MediaTextId));
+    Page.SetText(IDC_DISK_TYPE, Host.Text(MediaTextId));
   }
   static const char* const Names[] = {"FAT12", "FAT16", "FAT32"};
   Page.SetText(IDC_DISK_FILE_SYSTEM, Names[FatType <= Fat32 ? FatType : uint8_t{Fat12}]);
@@ -28,7 +28,7 @@ void TFAT::FillDiskPage(TPropertyPage& Page) {
   Page.SetText(IDC_DISK_AREA_START, std::to_string(Root));
 }
 
-void TFAT::FillClusterPage(TPropertyPage& Page) {
-  ReadMode = 2;
-  TFileSystem::FillClusterPage(Page);
+TClusterMap TFAT::FillClusterPage(TPropertyPage& Page, const TFileRec& Entry) {
+  ReadMode = TReadMode::Consecutive;
+  return TFileSystem::FillClusterPage(Page, Entry);
 }

@@ -19,19 +19,16 @@ constexpr int ControlSmart = 400;
 constexpr int ControlVariants = 500;
 constexpr int ControlSave = 2101;
 
-enum : uint8_t { FollowTable = 1, Consecutive = 2, ConsecutiveFree = 3 };
-
 }  // namespace
 
 void TFAT::LoadDefaultOptions() {
-  SmartRecovery = EngineHost().ReadOption("FAT", "DefaultSmart", true);
-  TypeMatch = EngineHost().ReadOption("FAT", "DefaultTypeMatch", true);
-  FolderMatch = EngineHost().ReadOption("FAT", "DefaultFolderMatch", true);
+  SmartRecovery = Host.ReadOption("FAT", "DefaultSmart", true);
+  TypeMatch = Host.ReadOption("FAT", "DefaultTypeMatch", true);
+  FolderMatch = Host.ReadOption("FAT", "DefaultFolderMatch", true);
   SaveVariants = false;
 }
 
 intptr_t TFAT::SaveDialogProc(void* Dialog, uint32_t Msg, uintptr_t WParam, intptr_t) {
-  TEngineHost& Host = EngineHost();
   if (Msg == WmInitDialog) {
     SmartRecovery = Host.ReadOption(FileSystemName, "SmartRecovery", true);
     SaveVariants = Host.ReadOption(FileSystemName, "Variants", false);
@@ -56,15 +53,17 @@ intptr_t TFAT::SaveDialogProc(void* Dialog, uint32_t Msg, uintptr_t WParam, intp
 bool TFAT::BeginRead(TFileRec& Entry) {
   LastIndex = -1;
   CurrentCluster = 0;
-  ReadMode = !Entry.Erased ? FollowTable : ((SmartRecovery && Entry.Damage > 0 && Entry.Damage <= 100) ? ConsecutiveFree : Consecutive);
+  ReadMode = !Entry.Erased ? TReadMode::FollowTable
+             : (SmartRecovery && Entry.DamageKnown && Entry.Damage > 0) ? TReadMode::ConsecutiveFree
+                                                                        : TReadMode::Consecutive;
   return true;
 }
 
 bool TFAT::ReadCluster(TFileRec& Entry, uint32_t Index, uint8_t* Buffer) {
   auto Advance = [this] {
-    if (ReadMode == FollowTable) {
+    if (ReadMode == TReadMode::FollowTable) {
       CurrentCluster = GetFatEntry(CurrentCluster);
-    } else if (ReadMode == Consecutive) {
+    } else if (ReadMode == TReadMode::Consecutive) {
       ++CurrentCluster;
     } else {
       // Clusters run from 2 to ClusterCount + 1; past the last, the read below fails.
@@ -108,7 +107,7 @@ std::vector<uint32_t> TFAT::Candidates(uint32_t Location) const {
 }
 
 void TFAT::MatchFileType(TFileRec& Entry, uint32_t Size) {
-  if (!FileTypeChecker || !FileTypeChecker->TableValid || Entry.IsFolder() || Size == 0 || Entry.Location > 0xFFFF)
+  if (FileTypes == nullptr || !FileTypes->TableValid || Entry.IsFolder() || Size == 0 || Entry.Location > 0xFFFF)
     return;
   const std::string Extension = TFTChecker::ExtractExtension(Entry.Name);
   if (Extension.empty() || BytesPerSector <= 0) return;
@@ -117,9 +116,9 @@ void TFAT::MatchFileType(TFileRec& Entry, uint32_t Size) {
   for (uint32_t Candidate : Candidates(Entry.Location)) {
     if (Candidate < 2 || GetFatEntry(Candidate) != 0) continue;
     if (!ReadSectors(ClusterToSector(Candidate), 1, Sector.data())) continue;
-    if (FileTypeChecker->CheckFile(Extension, Sector.data(), Length)) {
+    if (FileTypes->CheckFile(Extension, Sector.data(), Length)) {
       Entry.Location = Candidate;
-      Entry.Attributes |= AttrEngineMark;
+      Entry.Marks |= MarkStartByType;
       return;
     }
   }
@@ -170,33 +169,35 @@ void TFAT::AnalyzeEntry(TFileRec& Entry) {
       if (FolderMatch) MatchFolder(Entry);
     } else {
       if (TypeMatch) MatchFileType(Entry, Entry.Size);
-      Entry.Damage = Entry.Size != 0 ? DamagePercent(Entry.Location, Entry.Size) : DamageUnknown;
+      // An empty file has no clusters to judge.
+      Entry.DamageKnown = Entry.Size != 0;
+      Entry.Damage = Entry.DamageKnown ? DamagePercent(Entry.Location, Entry.Size) : 0;
     }
   }
   CloseVolume();
 }
 
-std::unique_ptr<TBitsMap> TFAT::GetClusterMap(const TFileRec& Entry, uint8_t& Kind, uint32_t& Count) {
-  Kind = 4;
+std::unique_ptr<TBitsMap> TFAT::GetClusterMap(const TFileRec& Entry, TMapKind& Kind, uint32_t& Count) {
+  Kind = TMapKind::None;
   Count = 0;
   if (Entry.IsFolder() || Entry.Size == 0) return nullptr;
   // Sizes of 2 GiB and more do not fit ClustersForSize's int32_t.
   Count = BytesPerCluster != 0 ? Entry.Size / BytesPerCluster + (Entry.Size % BytesPerCluster != 0 ? 1 : 0) : 0;
-  if (ReadMode == FollowTable) {
-    Kind = 1;
-  } else if (ReadMode == Consecutive) {
+  if (ReadMode == TReadMode::FollowTable) {
+    Kind = TMapKind::AllUsed;
+  } else if (ReadMode == TReadMode::Consecutive) {
     if (Entry.Damage == 0) {
-      Kind = 0;
+      Kind = TMapKind::AllFree;
     } else if (Entry.Damage == 100) {
-      Kind = 1;
+      Kind = TMapKind::AllUsed;
     } else {
       auto Map = std::make_unique<TBitsMap>(Count);
       for (uint32_t k = 0; k < Count; ++k) Map->SetBit(k, GetFatEntry(Entry.Location + k) != 0);
-      Kind = 2;
+      Kind = TMapKind::PerCluster;
       return Map;
     }
-  } else if (ReadMode == ConsecutiveFree) {
-    Kind = GetFatEntry(Entry.Location) != 0 ? 3 : 0;
+  } else if (ReadMode == TReadMode::ConsecutiveFree) {
+    Kind = GetFatEntry(Entry.Location) != 0 ? TMapKind::FirstUsed : TMapKind::AllFree;
   }
   return nullptr;
 }
@@ -215,7 +216,7 @@ bool TFAT::RecoverEntry(TFileRec& Entry, const std::string& Target, bool AHostMo
       Copy.Location = Candidate;
       char Number[16];
       snprintf(Number, sizeof(Number), "%03d", n++);
-      Copy.Name = FileName + EngineHost().Text(TXT_VARIANT) + Number + Extension;
+      Copy.Name = FileName + Host.Text(TXT_VARIANT) + Number + Extension;
       Variants.push_back(Copy);
     }
   }

@@ -81,7 +81,7 @@ bool TFAT::LooksLikeDirectory(const std::vector<uint8_t>& Cluster) const {
     for (size_t i = 0; i < 11; ++i)
       if (Entry.U8(i) < 0x20 && !(i == 0 && Entry.U8(0) == 0x05)) return false;
     std::string Name;
-    if (!ParseShortName(Entry, Name) || !Plausible(Entry)) return false;
+    if (!Names.ParseShortName(Entry, Name) || !Plausible(Entry)) return false;
   }
   return Entries > 0;
 }
@@ -151,7 +151,7 @@ bool TFAT::ScanChain(uint32_t Start, bool IsRoot, TFileRec* Folder, uint32_t& By
   constexpr size_t MaxPiece = 64 * 1024;
   const size_t PieceClusters = std::max<size_t>(1, MaxPiece / BytesPerCluster);
   const int32_t EntriesBefore = Entries.Count();
-  const int32_t FilesBefore = FileCount;
+  const int32_t FiledBefore = FiledEntries;
   TDirectoryParser Parser(*this, Folder, IsRoot);
   std::vector<uint8_t> Piece;
   for (size_t i = 0; i < Chain.size();) {
@@ -170,7 +170,7 @@ bool TFAT::ScanChain(uint32_t Start, bool IsRoot, TFileRec* Folder, uint32_t& By
       }
       if (!Ok) {
         Entries.DisposeChildren(Folder, EntriesBefore);
-        FileCount = FilesBefore;
+        FiledEntries = FiledBefore;
         Bytes = 0;
         return false;
       }
@@ -185,7 +185,7 @@ bool TFAT::ScanChain(uint32_t Start, bool IsRoot, TFileRec* Folder, uint32_t& By
 void TFAT::AddEntry(TFileRec* Rec) {
   if (!Rec->IsFolder()) Rec->Erased = 1;
   Entries.AddUniqueChild(Rec);
-  ++FileCount;
+  ++FiledEntries;
 }
 
 void TFAT::ParseDirectory(const std::vector<uint8_t>& Bytes, bool IsRoot, TFileRec* Folder) {
@@ -220,12 +220,12 @@ void TFAT::TDirectoryParser::Step(const TByteReader& Entry) {
   if (InLongName) {
     // Long-name entries go on until a short entry, which takes the name if it is a good one.
     if (LongNameEntry) {
-      PrependLongNamePart(Entry, LongName);
+      Engine.Names.PrependLongNamePart(Entry, LongName);
       if (Entry.U8(FatLongName::Checksum) != Checksum) Mismatch = true;
       return;
     }
     InLongName = false;
-    if (LongName.empty() || Mismatch || !IsValidName(LongName)) LongName.clear();
+    if (LongName.empty() || Mismatch || !Engine.Names.IsValidName(LongName)) LongName.clear();
     FileShortEntry(Entry);
     return;
   }
@@ -238,7 +238,7 @@ void TFAT::TDirectoryParser::Step(const TByteReader& Entry) {
     InLongName = true;
     Checksum = Entry.U8(FatLongName::Checksum);
     Mismatch = false;
-    PrependLongNamePart(Entry, LongName);
+    Engine.Names.PrependLongNamePart(Entry, LongName);
     return;
   }
   FileShortEntry(Entry);
@@ -251,13 +251,13 @@ void TFAT::TDirectoryParser::FileShortEntry(const TByteReader& Entry) {
   // Existing files are never listed.
   if (!IsFolder && !ErasedMark && !Folder->Erased) return;
   if (IsDotEntry(Entry)) return;
-  if (!ParseShortName(Entry, LongName)) return;
+  if (!Engine.Names.ParseShortName(Entry, LongName)) return;
 
   if (!Engine.Plausible(Entry)) return;
   const uint32_t Size = Entry.U32(FatDirEntry::FileSize);
 
   auto* Rec = new TFileRec;
-  Rec->UpperName = EngineHost().UpperCase(LongName);
+  Rec->UpperName = Engine.Host.UpperCase(LongName);
   Rec->Name = std::move(LongName);
   LongName.clear();
   Rec->Size = IsFolder ? 0 : Size;
@@ -275,14 +275,14 @@ void TFAT::TDirectoryParser::FileShortEntry(const TByteReader& Entry) {
   Engine.AddEntry(Rec);
 }
 
-bool TFAT::ScanPath(const std::string& Path) {
+bool TFAT::ScanPath(const std::string& Path, TScanMode) {
   if (!OpenVolume()) return false;
   SetCancelled(false);
   bool Result = false;
   TFileRec* Folder = &Root;
   Root.Erased = 0;
   std::vector<uint8_t> Data;
-  if ((Root.Attributes & AttrEngineMark) == 0) {
+  if (!Root.HasMark(MarkFolderRead)) {
     bool Ok;
     if (FatType == Fat32) {
       // The root's chain is filed as it is read, like every existing folder's.
@@ -301,10 +301,10 @@ bool TFAT::ScanPath(const std::string& Path) {
   std::string Rest = Path.size() > 3 ? Path.substr(3) : std::string();
   bool IsRoot = true;
   for (;;) {
-    if ((Folder->Attributes & AttrEngineMark) == 0 && !Data.empty()) ParseDirectory(Data, IsRoot, Folder);
+    if (!Folder->HasMark(MarkFolderRead) && !Data.empty()) ParseDirectory(Data, IsRoot, Folder);
     Data.clear();
     IsRoot = false;
-    Folder->Attributes |= AttrEngineMark;
+    Folder->Marks |= MarkFolderRead;
     if (Rest.empty()) {
       Result = true;
       break;
@@ -313,7 +313,7 @@ bool TFAT::ScanPath(const std::string& Path) {
     const std::string Name = Rest.substr(0, Slash);
     Rest = Slash == std::string::npos ? std::string() : Rest.substr(Slash + 1);
     if (!FindSubfolder(Folder, Name)) break;
-    if (Folder->Attributes & AttrEngineMark) continue;
+    if (Folder->HasMark(MarkFolderRead)) continue;
     if (Folder->Erased) {
       // Its start cluster may have lost its upper half: find it by its "." entry, unless the user
       // switched folder matching off.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "../engine/ascii_case.h"
+
 std::unique_ptr<TFTChecker> FileTypeChecker;
 
 namespace {
@@ -30,8 +32,6 @@ uint32_t Get32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
-
-uint8_t AsciiUpper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c; }
 
 // Line feed, carriage return and 32..255 count as text; kind 5 also takes the tab.
 bool IsTextByte(uint8_t c) { return c == 10 || c == 13 || c >= 32; }

@@ -12,15 +12,11 @@
 #include "host_api.h"
 #include "listing.h"
 #include "plugin_state.h"
+#include "win32_engine_host.h"
 
 namespace {
 
-std::string Upper(std::string Text) {
-  if (!Text.empty()) CharUpperBuffA(&Text[0], static_cast<DWORD>(Text.size()));
-  return Text;
-}
-
-char UpperLetter(char Letter) { return Upper(std::string(1, Letter))[0]; }
+char UpperLetter(char Letter) { return AnsiUpperCase(std::string(1, Letter))[0]; }
 
 bool EndsWith(const std::string& Text, const std::string& Tail) {
   return Text.size() >= Tail.size() && Text.compare(Text.size() - Tail.size(), Tail.size(), Tail) == 0;
@@ -28,7 +24,7 @@ bool EndsWith(const std::string& Text, const std::string& Tail) {
 
 // The rescan entry, wherever it stands, in the letter case the host happens to send.
 bool IsRescanEntry(const std::string& Path) {
-  return !RescanEntryName.empty() && EndsWith(Upper(Path), Upper("\\" + RescanEntryName));
+  return !RescanEntryName.empty() && EndsWith(AnsiUpperCase(Path), AnsiUpperCase("\\" + RescanEntryName));
 }
 
 // The progress dialog of an interactive recovery, freed however the recovery ends.
@@ -47,7 +43,7 @@ int Open(HWND MainWin, char* RemoteName, const std::string& Path) {
   if (!Reference) return FS_EXEC_ERROR;
   TFileSystem* Engine = Reference.Get();
   if (dynamic_cast<TNTFS*>(Engine) != nullptr && IsRescanEntry(Path)) {
-    if (!Engine->ScanPath("---")) return FS_EXEC_ERROR;
+    if (!Engine->ScanPath(std::string(1, Letter) + ":\\", TScanMode::Rescan)) return FS_EXEC_ERROR;
     // The host shows the folder that holds the entry afresh.
     const std::string Folder = "\\" + Path.substr(0, Path.size() - RescanEntryName.size());
     lstrcpynA(RemoteName, Folder.c_str(), MAX_PATH);
@@ -79,7 +75,6 @@ void ShowItemProperties(HWND MainWin, const std::string& Path) {
   ParentWindow = MainWin;
   TFileSystem* Engine = Reference.Get();
   if (Engine == nullptr) return;
-  CurrentEntry = &PropertyTarget.Entry;
   ShowProperties(*Engine, MainWin, PropertyTarget.Entry);
 }
 

@@ -2,12 +2,15 @@
 
 #include <cstdio>
 
+#include "../engine/ascii_case.h"
 #include "../fat/fat.h"
+#include "../filetypes/ft_checker.h"
 #include "../ntfs/ntfs.h"
 #include "../settings/language.h"
 #include "../settings/text_ids.h"
 #include "../ui/message_dialog.h"
 #include "plugin_state.h"
+#include "win32_engine_host.h"
 
 TDriveInfoList Drives;
 
@@ -42,6 +45,7 @@ class TWin32DriveSystem : public TDriveSystem {
 
 TDriveSystem* CurrentSystem = nullptr;
 TEngineFactory CurrentFactory = nullptr;
+TVolumeFactory CurrentVolumeFactory = nullptr;
 
 TDriveSystem& System() { return CurrentSystem != nullptr ? *CurrentSystem : Win32DriveSystem(); }
 
@@ -56,9 +60,20 @@ TDriveSystem& Win32DriveSystem() {
 
 void SetDriveSystem(TDriveSystem* NewSystem) { CurrentSystem = NewSystem; }
 
+void SetVolumeFactory(TVolumeFactory Factory) { CurrentVolumeFactory = Factory; }
+
+std::unique_ptr<TVolume> CreateVolume(uint8_t DriveNumber, bool IsNT) {
+  return CurrentVolumeFactory != nullptr ? CurrentVolumeFactory(DriveNumber, IsNT) : nullptr;
+}
+
+TEngineContext PluginEngineContext() {
+  return TEngineContext{Win32EngineHost(), TScanLimits{}, PlatformIsNT, FileTypeChecker.get()};
+}
+
 std::unique_ptr<TFileSystem> CreateEngine(uint8_t Kind, uint8_t DriveNumber) {
-  if (Kind == KindFAT) return std::make_unique<TFAT>(DriveNumber);
-  if (Kind == KindNTFS) return std::make_unique<TNTFS>(DriveNumber);
+  const TEngineContext Context = PluginEngineContext();
+  if (Kind == KindFAT) return std::make_unique<TFAT>(DriveNumber, CreateVolume(DriveNumber, Context.IsNT), Context);
+  if (Kind == KindNTFS) return std::make_unique<TNTFS>(DriveNumber, CreateVolume(DriveNumber, Context.IsNT), Context);
   return nullptr;
 }
 
@@ -72,8 +87,7 @@ TDriveInfo* DriveEntry(char Letter) {
 bool ReadVolumeInfo(const std::string& RootPath, TDriveInfo& Info) {
   std::string Name;
   const bool Ok = System().VolumeInformation(RootPath, Info.VolumeLabel, Info.SerialNumber, Name);
-  for (char& c : Name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  Name = AsciiUpper(Name);
   Info.FileSystemName = Name;
   if (Name.compare(0, 3, "FAT") == 0)
     Info.Kind = KindFAT;

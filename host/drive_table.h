@@ -46,7 +46,17 @@ TDriveSystem& Win32DriveSystem();
 // Replaces the system the drive table asks (nullptr restores the Win32 one).
 void SetDriveSystem(TDriveSystem* System);
 
-// Creates the engine that Kind names; tests may replace it.
+// Makes the reader for drive DriveNumber (1 = A:), for the NT family or Windows 9x. The plugin
+// sets its platform's (CreatePluginVolume); tests put in their own.
+using TVolumeFactory = std::unique_ptr<TVolume> (*)(uint8_t DriveNumber, bool IsNT);
+void SetVolumeFactory(TVolumeFactory Factory);
+// nullptr when no factory is set.
+std::unique_ptr<TVolume> CreateVolume(uint8_t DriveNumber, bool IsNT);
+
+// What the plugin makes its engines with: the Windows host, the platform's family, the library's
+// file-type signatures.
+TEngineContext PluginEngineContext();
+// Creates the engine that Kind names, with the platform's reader of the drive; tests may replace it.
 using TEngineFactory = std::unique_ptr<TFileSystem> (*)(uint8_t Kind, uint8_t DriveNumber);
 std::unique_ptr<TFileSystem> CreateEngine(uint8_t Kind, uint8_t DriveNumber);
 void SetEngineFactory(TEngineFactory Factory);  // nullptr restores CreateEngine

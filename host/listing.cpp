@@ -9,6 +9,7 @@
 #include "drive_table.h"
 #include "host_api.h"
 #include "plugin_state.h"
+#include "win32_engine_host.h"
 
 namespace {
 
@@ -21,11 +22,6 @@ FILETIME DosToFileTime(uint16_t Date, uint16_t Time, uint16_t Milliseconds) {
   FILETIME f;
   DosFileTime(Date, Time, Milliseconds, f);
   return f;
-}
-
-std::string Upper(std::string Text) {
-  if (!Text.empty()) CharUpperBuffA(&Text[0], static_cast<DWORD>(Text.size()));
-  return Text;
 }
 
 }  // namespace
@@ -41,7 +37,7 @@ void FillDriveItem(char Letter, WIN32_FIND_DATAA* FindData) {
 void FillEntryItem(const TFileRec& Entry, WIN32_FIND_DATAA* FindData) {
   ZeroMemory(FindData, sizeof(*FindData));
   lstrcpynA(FindData->cFileName, Entry.Name.c_str(), MAX_PATH);
-  FindData->dwFileAttributes = Entry.Attributes;
+  FindData->dwFileAttributes = Entry.ListedAttributes();
   FindData->nFileSizeLow = Entry.IsFolder() ? 0 : static_cast<DWORD>(Entry.SizeTextValue());
   if (!Entry.HasListedTime())
     NoTime(FindData->ftLastWriteTime);
@@ -53,7 +49,7 @@ void FillEntryItem(const TFileRec& Entry, WIN32_FIND_DATAA* FindData) {
 
 bool OpenFolder(const std::string& PluginPath, TOpenFolder& Folder) {
   Folder = TOpenFolder();
-  std::string Path = PluginPath.size() > 1 ? Upper(PluginPath.substr(1)) : std::string();
+  std::string Path = PluginPath.size() > 1 ? AnsiUpperCase(PluginPath.substr(1)) : std::string();
   if (Path.empty()) return false;
   if (Path.back() != '\\') Path.push_back('\\');
   TEngineRef Engine(Path[0]);
@@ -63,7 +59,9 @@ bool OpenFolder(const std::string& PluginPath, TOpenFolder& Folder) {
     Engine.DropEngine();
     return false;
   }
-  if (!OpenFolder(*Engine.Get(), Path, Folder.First)) return false;
+  // A drive entered from the plugin's root is read afresh; inside it, the tree stands.
+  const TScanMode Mode = LastListedPath.empty() ? TScanMode::Rescan : TScanMode::KeepTree;
+  if (!OpenFolder(*Engine.Get(), Path, Mode, Folder.First)) return false;
   Folder.Engine = std::move(Engine);
   return true;
 }
@@ -83,7 +81,7 @@ TListingStart StartListing(const char* Path, TOpenFolder& Open) {
   }
   const std::string Rest = (Path != nullptr && Path[0] != '\0') ? std::string(Path + 1) : std::string();
   if (Rest.empty()) {
-    LastPath.clear();
+    LastListedPath.clear();
     if (Drives.Count == 0) {
       SetLastError(ERROR_NO_MORE_FILES);
       return TListingStart::Nothing;
@@ -92,11 +90,11 @@ TListingStart StartListing(const char* Path, TOpenFolder& Open) {
   }
   if (TextSearchBlocked) {
     SetLastError(ERROR_NO_MORE_FILES);
-    LastPath = Rest;
+    LastListedPath = Rest;
     return TListingStart::Nothing;
   }
   if (!OpenFolder(Path, Open)) return TListingStart::Nothing;
-  LastPath = Upper(Rest);
+  LastListedPath = AnsiUpperCase(Rest);
   if (Open.First == nullptr) {
     SetLastError(ERROR_NO_MORE_FILES);
     Open.Engine.Release();
@@ -112,12 +110,12 @@ HANDLE ListFirst(const char* Path, WIN32_FIND_DATAA* FindData) {
   TOpenFolder Open;
   switch (StartListing(Path, Open)) {
     case TListingStart::Drives: {
-      auto* Handle = new TFindHandle{0, nullptr, 1, TEngineRef()};
+      auto* Handle = new TFindHandle{TFindKind::Drives, nullptr, 1, TEngineRef()};
       FillDriveItem(Drives.Letters[0], FindData);
       return reinterpret_cast<HANDLE>(Handle);
     }
     case TListingStart::Folder: {
-      auto* Handle = new TFindHandle{1, Open.First, 0, std::move(Open.Engine)};
+      auto* Handle = new TFindHandle{TFindKind::Folder, Open.First, 0, std::move(Open.Engine)};
       FillEntryItem(*Open.First, FindData);
       return reinterpret_cast<HANDLE>(Handle);
     }
@@ -131,7 +129,7 @@ BOOL ListNext(HANDLE Handle, WIN32_FIND_DATAA* FindData) {
   RefreshParentWindow();
   if (Handle == INVALID_HANDLE_VALUE || Handle == nullptr) return FALSE;
   auto* Find = reinterpret_cast<TFindHandle*>(Handle);
-  if (Find->Kind == 0) {
+  if (Find->Kind == TFindKind::Drives) {
     if (Drives.Count > Find->Index) {
       ++Find->Index;
       FillDriveItem(Drives.Letters[static_cast<size_t>(Find->Index - 1)], FindData);
@@ -139,7 +137,7 @@ BOOL ListNext(HANDLE Handle, WIN32_FIND_DATAA* FindData) {
     }
     return FALSE;
   }
-  if (Find->Kind == 1 && Find->Current != nullptr && Find->Current->NextSibling != nullptr) {
+  if (Find->Kind == TFindKind::Folder && Find->Current != nullptr && Find->Current->NextSibling != nullptr) {
     Find->Current = Find->Current->NextSibling;
     FillEntryItem(*Find->Current, FindData);
     return TRUE;
@@ -157,7 +155,7 @@ int ListClose(HANDLE Handle) {
 
 bool FindEntry(const std::string& RemotePath, TFileRec& Entry) {
   if (RemotePath.empty()) return false;
-  const std::string Path = Upper(RemotePath);
+  const std::string Path = AnsiUpperCase(RemotePath);
   const size_t Slash = Path.find_last_of('\\');
   if (Slash == std::string::npos) return false;
   const std::string FolderPart = Path.substr(0, Slash + 1);

@@ -9,11 +9,17 @@
 #include "../engine/file_rec.h"
 #include "drive_table.h"
 
+// What a listing handle goes through.
+enum class TFindKind : uint8_t {
+  Drives,  // the drives at the plugin root
+  Folder,  // a folder's entries
+};
+
 struct TFindHandle {
-  uint8_t Kind;       // 0 = the drives, 1 = a folder's entries
-  TFileRec* Current;  // the entry last returned (kind 1)
-  int32_t Index;      // 1-based position in Drives.Letters of the drive last returned (kind 0)
-  TEngineRef Engine;  // the engine a kind-1 listing holds while it is open
+  TFindKind Kind;
+  TFileRec* Current;  // the entry last returned (Folder)
+  int32_t Index;      // 1-based position in Drives.Letters of the drive last returned (Drives)
+  TEngineRef Engine;  // the engine a Folder listing holds while it is open
 };
 
 // A folder of a drive's tree, open: the reference that keeps the tree, and the first entry.

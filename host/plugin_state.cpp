@@ -14,7 +14,6 @@
 #include "../fat/fat.h"
 #include "../filetypes/ft_resource.h"
 #include "drive_table.h"
-#include "win32_engine_host.h"
 
 HMODULE LibraryModule = nullptr;
 std::string PluginFolder;
@@ -30,6 +29,8 @@ std::string RescanEntryName;
 bool ListingBlocked = false;
 bool TextSearchBlocked = false;
 bool SameDiskWarning = false;
+std::string LastListedPath;
+bool PlatformIsNT = true;
 
 namespace {
 
@@ -111,9 +112,7 @@ void LibraryLoad(HMODULE Module) {
   LanguagesFolder = PluginFolder + "Languages\\";
   RefreshParentWindow();
   CreateFileTypeChecker(Module);
-  SetEngineHost(&Win32EngineHost());
   SetVolumeFactory(CreatePluginVolume);
-  BuildValidNameCharacters();
   CreateDialogFonts();
   RegisterClusterMapClass("CLUSTERMAP", Module);
 }
@@ -146,7 +145,7 @@ void ShowPluginMessage(HWND Owner, const std::string& Text) { MessageDialog(Owne
 void ShowPluginMessage(const std::string& Text) { ShowPluginMessage(ParentWindow, Text); }
 
 int InitPlugin(int PluginNr, tProgressProc Progress) {
-  LastPath.clear();
+  LastListedPath.clear();
   RefreshParentWindow();
   PluginNumber = PluginNr;
   SmallFolderIcon = static_cast<HICON>(LoadImageA(LibraryModule, "XFOLDER", IMAGE_ICON, 16, 16, 0));

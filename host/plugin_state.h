@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "../engine/scan_limits.h"
 #include "../engine/volume.h"
 #include "host_api.h"
 
@@ -30,6 +29,10 @@ extern std::string RescanEntryName;
 extern bool ListingBlocked;
 extern bool TextSearchBlocked;
 extern bool SameDiskWarning;
+// The path the host listed last; empty when the host is at the plugin's root.
+extern std::string LastListedPath;
+// True on the NT family of Windows; set when the library loads, handed to every engine made.
+extern bool PlatformIsNT;
 
 // Load-time steps, in order: version record, platform flag, folders, parent window, fonts.
 void LibraryLoad(HMODULE Module);

@@ -1,10 +1,10 @@
 #include "retrieval.h"
 
-#include <cctype>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "../engine/ascii_case.h"
 #include "../engine/file_result.h"
 #include "../settings/language.h"
 #include "../settings/text_ids.h"
@@ -19,8 +19,6 @@ static_assert(ResultOk == FS_FILE_OK && ResultReadError == FS_FILE_READERROR && 
               "the host's result codes");
 
 namespace {
-
-char Upper(char c) { return static_cast<char>(toupper(static_cast<unsigned char>(c))); }
 
 // The engines that status notifications hold from an operation's start to its end, latest last.
 // Never destroyed: a hold left at unload must not reach a drive table already gone.
@@ -53,7 +51,7 @@ int GetFile(const char* RemoteName, const char* LocalName, int CopyFlags) {
   const std::string Remote = RemoteName != nullptr ? RemoteName : "";
   const std::string Local = LocalName != nullptr ? LocalName : "";
   const size_t RemoteColon = Remote.find(':');
-  const char Source = RemoteColon != std::string::npos && RemoteColon > 0 ? Upper(Remote[RemoteColon - 1]) : 0;
+  const char Source = RemoteColon != std::string::npos && RemoteColon > 0 ? AsciiUpper(Remote[RemoteColon - 1]) : 0;
   // Never onto the disk the data is read from, whatever letter or folder names that disk.
   if (Source != 0 && SameVolume(Source, Local)) {
     if (SameDiskWarning) ShowPluginMessage(LoadText(TXT_SAME_DISK));
@@ -63,7 +61,7 @@ int GetFile(const char* RemoteName, const char* LocalName, int CopyFlags) {
   if ((CopyFlags & FS_COPYFLAGS_OVERWRITE) == 0 && FileExists(Local.c_str())) return FS_FILE_EXISTS;
   TFileRec Entry;
   if (!FindEntry(Remote, Entry)) return FS_FILE_NOTFOUND;
-  const char Drive = Remote.size() > 1 ? Upper(Remote[1]) : 0;
+  const char Drive = Remote.size() > 1 ? AsciiUpper(Remote[1]) : 0;
   TDriveInfo* Info = DriveEntry(Drive);
   if (Info == nullptr || !Info->Engine) return FS_FILE_READERROR;
   TFileSystem& Engine = *Info->Engine;
@@ -81,7 +79,7 @@ int RenMovFile() {
 void StatusInfo(const char* RemoteDir, int StartEnd, int Operation) {
   RefreshParentWindow();
   const std::string Dir = (RemoteDir != nullptr && RemoteDir[0] != '\0') ? std::string(RemoteDir + 1) : std::string();
-  const char Letter = Dir.empty() ? 0 : Upper(Dir[0]);
+  const char Letter = Dir.empty() ? 0 : AsciiUpper(Dir[0]);
   const bool Start = StartEnd == FS_STATUS_START;
   if (TDriveInfo* Info = DriveEntry(Letter); Info != nullptr && Info->Engine) {
     if (Start)

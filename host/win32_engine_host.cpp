@@ -86,11 +86,7 @@ class TWin32EngineHost : public TEngineHost {
     return Ansi;
   }
 
-  std::string UpperCase(const std::string& Text) override {
-    std::string Upper = Text;
-    if (!Upper.empty()) CharUpperBuffA(&Upper[0], static_cast<DWORD>(Upper.size()));
-    return Upper;
-  }
+  std::string UpperCase(const std::string& Text) override { return AnsiUpperCase(Text); }
 
   bool IsAlphaNumeric(uint8_t Code) override { return IsCharAlphaNumericA(static_cast<CHAR>(Code)) != 0; }
 
@@ -210,6 +206,11 @@ class TWin32EngineHost : public TEngineHost {
 };
 
 }  // namespace
+
+std::string AnsiUpperCase(std::string Text) {
+  if (!Text.empty()) CharUpperBuffA(&Text[0], static_cast<DWORD>(Text.size()));
+  return Text;
+}
 
 TEngineHost& Win32EngineHost() {
   static TWin32EngineHost Instance;

@@ -1,14 +1,12 @@
 #include "boot_sector.h"
 
+#include "../engine/boot_geometry.h"
 #include "../engine/byte_reader.h"
 #include "ntfs_layout.h"
 
 namespace {
 
 constexpr uint32_t MaxRecordSize = 65536;
-
-bool LegalBytesPerSector(uint32_t v) { return v == 512 || v == 1024 || v == 2048 || v == 4096; }
-bool LegalSectorsPerCluster(uint32_t v) { return v != 0 && v <= 128 && (v & (v - 1)) == 0; }
 
 }  // namespace
 
@@ -42,7 +40,7 @@ bool ParseNtfsBootSector(const uint8_t* Bytes, size_t Size, TNtfsBootSector& Boo
   if (Boot.BytesPerSector == 0 || Boot.SectorsPerCluster == 0) return false;
   Boot.TotalClusters = Boot.TotalSectors / Boot.SectorsPerCluster;
   Boot.SectorsPerRecord = Boot.BytesPerRecord / Boot.BytesPerSector;
-  if (!LegalBytesPerSector(Boot.BytesPerSector) && !LegalSectorsPerCluster(Boot.SectorsPerCluster)) return false;
+  if (!EitherGeometryFieldLegal(Boot.BytesPerSector, Boot.SectorsPerCluster)) return false;
   // A record smaller than a sector cannot be read or protected by the update sequence.
   return Boot.SectorsPerRecord != 0;
 }

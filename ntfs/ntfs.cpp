@@ -21,7 +21,8 @@ constexpr uint64_t MaxListBytes = 1u << 20;
 
 }  // namespace
 
-TNTFS::TNTFS(uint8_t ADriveNumber) : TFileSystem(ADriveNumber) {
+TNTFS::TNTFS(uint8_t ADriveNumber, std::unique_ptr<TVolume> AVolume, const TEngineContext& Context)
+    : TFileSystem(ADriveNumber, std::move(AVolume), Context) {
   FileSystemName = "NTFS";
   Valid = ReadBootSector();
   if (Valid) RecordBuffer.assign(BytesPerRecord, 0);
@@ -39,7 +40,7 @@ bool TNTFS::ReadBootSector() {
     TNtfsBootSector Boot;
     const bool Accepted = ParseNtfsBootSector(Sector.data(), Sector.size(), Boot);
     if (!Accepted) {
-      EngineHost().Message(EngineHost().Text(TXT_WARNING), EngineHost().Text(TXT_NTFS_BOOT));
+      Host.Message(Host.Text(TXT_WARNING), Host.Text(TXT_NTFS_BOOT));
     } else {
       BytesPerSector = static_cast<int32_t>(Boot.BytesPerSector);
       SectorsPerCluster = static_cast<uint8_t>(Boot.SectorsPerCluster);

@@ -19,7 +19,7 @@
 
 class TNTFS : public TFileSystem {
  public:
-  explicit TNTFS(uint8_t ADriveNumber);
+  TNTFS(uint8_t ADriveNumber, std::unique_ptr<TVolume> AVolume, const TEngineContext& Context);
   ~TNTFS() override;
 
   // Where the MFT lies: runs of Records records starting at sector Sector.
@@ -46,6 +46,7 @@ class TNTFS : public TFileSystem {
   // The clusters MftRuns covers, first -> one past the last, so that no cluster is taken twice.
   std::map<uint64_t, uint64_t> MftSpans;
   bool Scanned = false;
+  int32_t FilesFound = 0;  // files (not folders) the scan found, as the wait dialog counts them
   uint32_t MftRecordCount = 0;
   uint32_t SectorsPerRecord = 0;
   uint32_t BytesPerRecord = 0;
@@ -57,10 +58,10 @@ class TNTFS : public TFileSystem {
   uint32_t NtfsVersion = 0;  // major in bits 0-7, minor in bits 8-15; 0 = not read
   std::vector<uint8_t> RecordBuffer;
 
-  std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec& Entry, uint8_t& Kind, uint32_t& Count) override;
-  bool ScanPath(const std::string& Path) override;
+  std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec& Entry, TMapKind& Kind, uint32_t& Count) override;
+  bool ScanPath(const std::string& Path, TScanMode Mode) override;
   void FillDiskPage(TPropertyPage& Page) override;
-  void FillEntryPage(TPropertyPage& Page) override;
+  void FillEntryPage(TPropertyPage& Page, const TFileRec& Entry) override;
   bool BeginRead(TFileRec& Entry) override;
   bool ReadCluster(TFileRec& Entry, uint32_t Index, uint8_t* Buffer) override;
   void EndRead(TFileRec& Entry) override;

@@ -198,19 +198,19 @@ bool TNTFS::LoadCompressionUnit(uint64_t Vcn) {
 
 void TNTFS::EndRead(TFileRec&) { ClearData(); }
 
-std::unique_ptr<TBitsMap> TNTFS::GetClusterMap(const TFileRec& Entry, uint8_t& Kind, uint32_t& Count) {
-  Kind = 0;
+std::unique_ptr<TBitsMap> TNTFS::GetClusterMap(const TFileRec& Entry, TMapKind& Kind, uint32_t& Count) {
+  Kind = TMapKind::AllFree;
   const int64_t Bytes = CompressionUnit != 0 ? static_cast<int64_t>(static_cast<uint32_t>(CompressedSize)) : Entry.Size;
   Count = static_cast<uint32_t>(ClustersForSize(static_cast<int32_t>(std::min<int64_t>(Bytes, INT32_MAX))));
   if (Entry.Size == 0 || Count == 0) return nullptr;
   if (Entry.IsFolder()) {
-    Kind = Entry.Erased == 0 ? 1 : 0;
+    Kind = Entry.Erased == 0 ? TMapKind::AllUsed : TMapKind::AllFree;
     return nullptr;
   }
   if (DataResident) return nullptr;
   if (Entry.Damage == 0) return nullptr;
   if (Entry.Damage == 100) {
-    Kind = 1;
+    Kind = TMapKind::AllUsed;
     return nullptr;
   }
   if (!DataReady) return nullptr;
@@ -226,6 +226,6 @@ std::unique_ptr<TBitsMap> TNTFS::GetClusterMap(const TFileRec& Entry, uint8_t& K
     }
     if (j >= Count) break;
   }
-  Kind = 2;
+  Kind = TMapKind::PerCluster;
   return Map;
 }

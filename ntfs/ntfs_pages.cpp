@@ -28,20 +28,18 @@ void TNTFS::FillDiskPage(TPropertyPage& Page) {
   Page.SetText(IDC_DISK_CAPACITY, FormatGrouped(static_cast<int64_t>(Capacity)));
 }
 
-void TNTFS::FillEntryPage(TPropertyPage& Page) {
-  if (CurrentEntry == nullptr) return;
-  const TFileRec& e = *CurrentEntry;
+void TNTFS::FillEntryPage(TPropertyPage& Page, const TFileRec& e) {
   Page.Check(IDC_ENTRY_COMPRESSED, (e.Attributes & AttrCompressed) != 0);
-  Page.Check(IDC_ENTRY_ENCRYPTED, (e.Attributes & AttrEngineMark) != 0);
-  TFileSystem::FillEntryPage(Page);
+  // Ticked as the listing marks the entry (a stored 0x80 bit ticks it too).
+  Page.Check(IDC_ENTRY_ENCRYPTED, (e.ListedAttributes() & AttrListedMark) != 0);
+  TFileSystem::FillEntryPage(Page, e);
   if (e.Attributes & AttrCompressed)
     Page.SetText(IDC_ENTRY_COMPRESSED_SIZE,
-                 BytesText(FormatGrouped(static_cast<uint32_t>(CompressedSize))));
+                 BytesText(Host, FormatGrouped(static_cast<uint32_t>(CompressedSize))));
   else
     Page.Hide(IDC_ENTRY_COMPRESSED_LABEL);
-  if (e.Damage == DamageUnknown) {
-    // The rescan entry.
-    Page.SetText(IDC_ENTRY_TYPE, EngineHost().Text(TXT_SYMBOLIC_LINK));
+  if (e.Kind == TEntryKind::Rescan) {
+    Page.SetText(IDC_ENTRY_TYPE, Host.Text(TXT_SYMBOLIC_LINK));
     Page.Hide(IDC_ENTRY_SIZE);
     Page.Hide(IDC_ENTRY_STATUS);
   }

@@ -8,7 +8,6 @@
 #include "../disk/dos_time.h"
 #include "../engine/aligned_room.h"
 #include "../engine/engine_host.h"
-#include "../engine/scan_limits.h"
 #include "../settings/text_ids.h"
 #include "fixups.h"
 #include "ntfs.h"
@@ -20,15 +19,13 @@ namespace {
 constexpr uint32_t FirstUserRecord = 17;
 constexpr uint32_t BatchRecords = 50;
 constexpr uint32_t BatchesPerRead = 2;
-constexpr uint8_t DamageErasedFolder = 201;
-constexpr uint8_t DamageFolder = 202;
 
 }  // namespace
 
 namespace {
 
 // The name of a $FILE_NAME value in the ANSI code page, converted from the record's bytes.
-std::string AnsiName(const TByteReader& Name) {
+std::string AnsiName(TEngineHost& Host, const TByteReader& Name) {
   char16_t Units[255];
   const size_t Chars = std::min<size_t>(Name.Length() / 2, 255);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -36,7 +33,7 @@ std::string AnsiName(const TByteReader& Name) {
 #else
   for (size_t i = 0; i < Chars; ++i) Units[i] = static_cast<char16_t>(Name.U16(2 * i));
 #endif
-  return EngineHost().WideToAnsi(Units, Chars);
+  return Host.WideToAnsi(Units, Chars);
 }
 
 // Bits set in the bitmap from Index on, Count of them, never past its end.
@@ -58,7 +55,7 @@ void TNTFS::PrepareFilesFoundLine() {
   // and split there.
   TTextArg Count(0);
   Count.Text = "\x01";
-  const std::string Line = EngineHost().FormatText(TXT_FILES_FOUND, {DriveLetter, Count});
+  const std::string Line = Host.FormatText(TXT_FILES_FOUND, {DriveLetter, Count});
   const size_t d = Line.find('\x01');
   FilesFoundNumber = d != std::string::npos;
   FilesFoundHead = FilesFoundNumber ? Line.substr(0, d) : Line;
@@ -92,29 +89,30 @@ int TNTFS::ScanPercent(uint64_t Index, uint32_t RecordCount) {
   return static_cast<int>(std::min<uint64_t>(Percent, 100));
 }
 
-bool TNTFS::ScanPath(const std::string& Path) {
-  if (Scanned && !LastPath.empty() && Path != "---") return true;
+bool TNTFS::ScanPath(const std::string&, TScanMode Mode) {
+  // One scan reads every folder.
+  if (Scanned && Mode == TScanMode::KeepTree) return true;
   if (!OpenVolume()) return Scanned;
   PrepareFilesFoundLine();
-  EngineHost().BeginScanDialog(*this, EngineHost().Text(TXT_SCANNING_MFT), FilesFoundLine(0));
+  Host.BeginScanDialog(*this, Host.Text(TXT_SCANNING_MFT), FilesFoundLine(0));
   SetCancelled(false);
   Entries.ClearAndDispose();
-  FileCount = 0;
+  FilesFound = 0;
   Root.FirstChild = nullptr;
   Current = nullptr;
   Scanned = ScanVolume();
-  EngineHost().EndScanDialog();
+  Host.EndScanDialog();
   CloseVolume();
   return Scanned;
 }
 
 bool TNTFS::ScanVolume() {
-  EngineHost().SetProgressPercent(0);
-  EngineHost().ProcessProgressMessages();
+  Host.SetProgressPercent(0);
+  Host.ProcessProgressMessages();
   MftRuns.clear();
   VolumeBitmap.reset();
   if (!ReadSystemRecord(6) || VolumeBitmap == nullptr) {
-    EngineHost().Message(EngineHost().Text(TXT_ERROR), EngineHost().Text(TXT_DRIVE_MAP));
+    Host.Message(Host.Text(TXT_ERROR), Host.Text(TXT_DRIVE_MAP));
     return false;
   }
   if (!ReadSystemRecord(0)) return false;
@@ -164,9 +162,9 @@ void TNTFS::ReadMftRecords() {
         uint8_t* Batch = Group + Done * static_cast<uint64_t>(BytesPerSector);
         if (Whole || ReadSectors(Sector + Done, static_cast<uint32_t>(c), Batch)) {
           for (uint64_t j = 0; j < k; ++j) {
-            EngineHost().SetProgressPercent(ScanPercent(i, MftRecordCount));
+            Host.SetProgressPercent(ScanPercent(i, MftRecordCount));
             if (i % 20 == 0) {
-              EngineHost().ProcessProgressMessages();
+              Host.ProcessProgressMessages();
               if (Cancelled) return;
             }
             // Record numbers are 32 bits wide in the entries: the scan stops where they end.
@@ -225,12 +223,12 @@ void TNTFS::NameFromExtensions() {
       auto Found = ExtensionNames.find(E.Location | static_cast<uint64_t>(E.Sequence) << NtfsReference::SequenceShift);
       if (Found == ExtensionNames.end()) continue;
       E.Name = Found->second.Name;
-      E.UpperName = EngineHost().UpperCase(E.Name);
+      E.UpperName = Host.UpperCase(E.Name);
       PendingParents[i] = static_cast<uint32_t>(Found->second.ParentReference);
       E.ParentSequence = static_cast<uint16_t>(Found->second.ParentReference >> NtfsReference::SequenceShift);
       if (!E.IsFolder()) {
-        ++FileCount;
-        EngineHost().SetScanLine(FilesFoundLine(FileCount));
+        ++FilesFound;
+        Host.SetScanLine(FilesFoundLine(FilesFound));
       }
     }
     if (Kept != i) {
@@ -278,7 +276,7 @@ void TNTFS::AddScannedRecord(uint32_t Index, uint8_t* Record) {
       TFileNameHead Name;
       if (a.Type == NtfsType::FileName && !a.NonResident && ParseFileNameHead(a.Value, Name) &&
           Name.Namespace != NtfsFileName::NamespaceDos && Name.Name.Length() != 0) {
-        Named.Name = AnsiName(Name.Name);
+        Named.Name = AnsiName(Host, Name.Name);
         Named.ParentReference = Name.ParentReference;
       }
       return true;
@@ -312,8 +310,8 @@ void TNTFS::AddScannedRecord(uint32_t Index, uint8_t* Record) {
   Pending.push_back(std::move(Entry));
   PendingParents.push_back(ParentRecord);
   if (IsFile) {
-    ++FileCount;
-    EngineHost().SetScanLine(FilesFoundLine(FileCount));
+    ++FilesFound;
+    Host.SetScanLine(FilesFoundLine(FilesFound));
   }
 }
 
@@ -377,7 +375,7 @@ bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRe
         }
         Entry.Attributes |= static_cast<uint8_t>(Info.FileAttributes & 0xFF);
         if (Info.FileAttributes & 0x0800) Entry.Attributes |= AttrCompressed;
-        if (Info.FileAttributes & 0x4000) Entry.Attributes |= AttrEngineMark;
+        if (Info.FileAttributes & 0x4000) Entry.Marks |= MarkEncrypted;
         break;
       }
       case NtfsType::AttributeList:
@@ -387,8 +385,8 @@ bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRe
       case NtfsType::FileName: {
         TFileNameHead Name;
         if (a.NonResident || !ParseFileNameHead(a.Value, Name) || Name.Namespace == NtfsFileName::NamespaceDos) break;
-        Entry.Name = AnsiName(Name.Name);
-        Entry.UpperName = EngineHost().UpperCase(Entry.Name);
+        Entry.Name = AnsiName(Host, Name.Name);
+        Entry.UpperName = Host.UpperCase(Entry.Name);
         ParentRecord = static_cast<uint32_t>(Name.ParentReference);
         Entry.ParentSequence = static_cast<uint16_t>(Name.ParentReference >> NtfsReference::SequenceShift);
         break;
@@ -423,7 +421,11 @@ bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRe
     }
     return true;
   });
-  if (Walked && Folder) Entry.Damage = Entry.Erased ? DamageErasedFolder : DamageFolder;
+  // A folder's clusters are its index: no damage is measured.
+  if (Walked && Folder) {
+    Entry.Damage = 0;
+    Entry.DamageKnown = false;
+  }
   if (Count != nullptr) *Count = Own;
   if (Folder) Entry.SizeForm = TSizeForm::None;
   return Walked;

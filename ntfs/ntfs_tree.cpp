@@ -11,7 +11,6 @@
 namespace {
 
 constexpr uint32_t RootRecord = 5;
-constexpr uint8_t DamageOwnFolder = 204;
 
 }  // namespace
 
@@ -57,12 +56,12 @@ void TNTFS::BuildTree() {
   }
 
   auto BrokenLinks = std::make_unique<TFileRec>();
-  BrokenLinks->Name = EngineHost().Text(TXT_BROKEN_LINKS);
-  BrokenLinks->UpperName = EngineHost().UpperCase(BrokenLinks->Name);
+  BrokenLinks->Name = Host.Text(TXT_BROKEN_LINKS);
+  BrokenLinks->UpperName = Host.UpperCase(BrokenLinks->Name);
   BrokenLinks->Attributes = AttrFolder;
   BrokenLinks->Erased = 1;
   BrokenLinks->Location = NoLocation;
-  BrokenLinks->Damage = DamageOwnFolder;
+  BrokenLinks->DamageKnown = false;
   BrokenLinks->Kind = TEntryKind::BrokenLinks;
   BrokenLinks->Parent = &Root;
   std::unordered_map<uint32_t, TFileRec*> Orphans;              // by missing parent record
@@ -80,12 +79,12 @@ void TNTFS::BuildTree() {
     auto* O = new TFileRec;
     char Number[16];
     snprintf(Number, sizeof(Number), "%08u", Missing);
-    O->Name = EngineHost().FormatText(TXT_ORPHAN_FOLDER, {std::string(Number)});
-    O->UpperName = EngineHost().UpperCase(O->Name);
+    O->Name = Host.FormatText(TXT_ORPHAN_FOLDER, {std::string(Number)});
+    O->UpperName = Host.UpperCase(O->Name);
     O->Attributes = AttrFolder;
     O->Erased = 1;
     O->Location = Missing;
-    O->Damage = DamageOwnFolder;
+    O->DamageKnown = false;
     O->Kind = TEntryKind::Orphan;
     O->Sequence = Sequence;
     O->Parent = BrokenLinks.get();
@@ -136,15 +135,15 @@ void TNTFS::BuildTree() {
 }
 
 void TNTFS::AddRescanEntries() {
-  const std::string Name = RescanEntryText(EngineHost().Text(TXT_RESCAN_DISK));
-  const std::string UpperName = EngineHost().UpperCase(Name);
+  const std::string Name = RescanEntryText(Host.Text(TXT_RESCAN_DISK));
+  const std::string UpperName = Host.UpperCase(Name);
   auto Add = [&](TFileRec* Folder) {
     auto* r = new TFileRec;
     r->Name = Name;
     r->UpperName = UpperName;
     r->Erased = 1;
     r->Location = NoLocation;
-    r->Damage = DamageUnknown;
+    r->DamageKnown = false;
     r->Kind = TEntryKind::Rescan;
     r->Parent = Folder;
     Entries.AddChild(r);

@@ -16,7 +16,7 @@ void Draw(HWND Window, HDC DC, const TMapData& Data) {
   GetClientRect(Window, &Client);
   FillRect(DC, &Client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   const TClusterMap* Map = Data.Map;
-  if (Map == nullptr || Map->Kind == 4 || Map->Count == 0) {
+  if (Map == nullptr || Map->Kind == TMapKind::None || Map->Count == 0) {
     if (Map != nullptr && !Map->Text.empty()) {
       SetBkMode(DC, TRANSPARENT);
       DrawTextA(DC, Map->Text.c_str(), static_cast<int>(Map->Text.size()), &Client,
@@ -70,9 +70,9 @@ void Scroll(HWND Window, TMapData& Data, WPARAM WParam) {
 
 int CellImage(const TClusterMap& Map, uint32_t Index) {
   switch (Map.Kind) {
-    case 0: return 0;
-    case 1: return 1;
-    case 3: return Index == 0 ? 1 : 0;
+    case TMapKind::AllFree: return 0;
+    case TMapKind::AllUsed: return 1;
+    case TMapKind::FirstUsed: return Index == 0 ? 1 : 0;
     default: return Map.Usage != nullptr ? Map.Usage->GetBit(Index) : 0;
   }
 }
@@ -83,7 +83,7 @@ void SetupMapScroll(HWND Window, TMapData& Data) {
   SCROLLINFO Info = {};
   Info.cbSize = sizeof(Info);
   Info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-  if (Data.Map != nullptr && Data.Map->Kind != 4) {
+  if (Data.Map != nullptr && Data.Map->Kind != TMapKind::None) {
     RECT Client;
     GetClientRect(Window, &Client);
     const int64_t Height = Client.bottom;

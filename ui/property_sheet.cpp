@@ -34,9 +34,6 @@ class TWin32Page : public TPropertyPage {
     Owner.Icon.reset(Info.hIcon);
     if (TypeId != 0) SetDlgItemTextA(Page, TypeId, Info.szTypeName);
   }
-  void HandClusterMap(int Id) override {
-    SendDlgItemMessageA(Page, Id, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(&ClusterMap));
-  }
   bool VolumeInformation(const std::string& Root, std::string& Label, uint32_t& Serial) override {
     char Name[MAX_PATH + 1] = {};
     DWORD Number = 0, Longest = 0, Flags = 0;
@@ -105,7 +102,7 @@ INT_PTR TDiskPage::DialogProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam)
 INT_PTR TGeneralPage::DialogProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_INITDIALOG) {
     TWin32Page Target(*this);
-    Engine.FillEntryPage(Target);
+    Engine.FillEntryPage(Target, Entry);
   } else if (Msg == WM_DRAWITEM) {
     // The status is always red.
     const auto* Item = reinterpret_cast<const DRAWITEMSTRUCT*>(LParam);
@@ -119,7 +116,8 @@ INT_PTR TClusterPage::DialogProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LPar
     // The map draws its squares from the page's images.
     SendDlgItemMessageA(Page, IDC_MAP_CONTROL, MapSetImages, reinterpret_cast<WPARAM>(Images.get()), 0);
     TWin32Page Target(*this);
-    Engine.FillClusterPage(Target);
+    Map = Engine.FillClusterPage(Target, Entry);
+    SendDlgItemMessageA(Page, IDC_MAP_CONTROL, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(&Map));
   } else if (Msg == WM_DRAWITEM) {
     const auto* Item = reinterpret_cast<const DRAWITEMSTRUCT*>(LParam);
     if (Item != nullptr && (Item->CtlID == IDC_MAP_LEGEND_FREE || Item->CtlID == IDC_MAP_LEGEND_USED)) {
@@ -146,23 +144,18 @@ void ShowProperties(TFileSystem& Engine, HWND Owner, TFileRec& Entry) {
   if (Entry.Name.empty()) return;
   const std::string TemplateA = Engine.FileSystemName + "PROPDLGA";
   const std::string TemplateB = Engine.FileSystemName + "PROPDLGB";
-  TGeneralPage General(Engine);
-  TClusterPage Clusters(Engine);
+  TGeneralPage General(Engine, Entry);
+  TClusterPage Clusters(Engine, Entry);
   const PROPSHEETPAGEA Pages[2] = {General.Page(LanguageModule, TemplateA.c_str()),
                                    Clusters.Page(LanguageModule, TemplateB.c_str())};
   const std::string Caption = LoadText(TXT_PROPERTIES);
   // An entry without clusters has nothing for the Clusters page.
   PROPSHEETHEADERA Sheet = MakeSheet(Owner, Caption, Pages, Entry.Location == NoLocation ? 1 : 2);
   if (!Engine.OpenVolume()) return;
-  TFileRec* OldEntry = CurrentEntry;
-  CurrentEntry = &Entry;
   Clusters.Images.reset(LoadClusterImages());
   Engine.BeginRead(Entry);
   PropertySheetA(&Sheet);
   Clusters.Images.reset();
-  ClusterMap.Text.clear();
-  ClusterMap.Usage.reset();
   Engine.EndRead(Entry);
   Engine.CloseVolume();
-  CurrentEntry = OldEntry;
 }

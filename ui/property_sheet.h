@@ -18,7 +18,6 @@ struct TProperty {
 };
 
 extern TProperty PropertyTarget;
-extern TFileRec* CurrentEntry;  // while an entry's sheet is open: &PropertyTarget.Entry
 
 // The disk's sheet, modal, owned by ParentWindow; nothing when the volume was not recognised.
 void ShowDiskProperties(TFileSystem& Engine);
@@ -45,18 +44,26 @@ class TDiskPage : public TSheetPage {
   INT_PTR DialogProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) override;
 };
 
-// The General page of the entry whose sheet is open.
-class TGeneralPage : public TSheetPage {
+// An entry's page: the entry its sheet shows.
+class TEntryPage : public TSheetPage {
  public:
-  using TSheetPage::TSheetPage;
+  TEntryPage(TFileSystem& AEngine, const TFileRec& AEntry) : TSheetPage(AEngine), Entry(AEntry) {}
+  const TFileRec& Entry;
+};
+
+// The General page of an entry.
+class TGeneralPage : public TEntryPage {
+ public:
+  using TEntryPage::TEntryPage;
   INT_PTR DialogProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) override;
 };
 
 // The Clusters page: the map control and its legend.
-class TClusterPage : public TSheetPage {
+class TClusterPage : public TEntryPage {
  public:
-  using TSheetPage::TSheetPage;
+  using TEntryPage::TEntryPage;
   TImageList Images;  // of the legend and the map, for as long as the sheet is open
+  TClusterMap Map;    // what the page's filler made; the map control refers to it until the sheet closes
   INT_PTR DialogProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) override;
 };
 

@@ -8,6 +8,7 @@
 #include "filetypes/ft_checker.h"
 #include "image_fuzz.h"
 #include "memory_volume.h"
+#include "tests/native/engine_context.h"
 
 namespace {
 
@@ -16,7 +17,6 @@ constexpr TTreeWalkLimits Limits{12, 64};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  BuildValidNameCharacters();
   // The checker reads the table where it lies: it lives as long as the process.
   static const std::vector<uint8_t> Table = ReadFile(QUENRITH_FTP_TABLE);
   FileTypeChecker = std::make_unique<TFTChecker>();

@@ -16,9 +16,9 @@
 
 #include "engine/engine_host.h"
 #include "engine/file_system.h"
-#include "engine/scan_limits.h"
 #include "engine/tree_walk.h"
 #include "engine/volume.h"
+#include "tests/native/engine_context.h"
 
 namespace ImageFuzz {
 
@@ -134,7 +134,7 @@ inline void Recover(TFileSystem& Engine, THost& Host, TFileRec& Entry) {
   // The cluster page reads the map from the open volume.
   Engine.OpenVolume();
   if (Engine.BeginRead(Entry)) {
-    uint8_t Kind = 0;
+    TMapKind Kind = TMapKind::None;
     uint32_t Count = 0;
     Engine.GetClusterMap(Entry, Kind, Count);
     Engine.EndRead(Entry);
@@ -168,20 +168,19 @@ void RunInput(const uint8_t* Data, size_t Size, uint8_t Number, const std::strin
               int MaxFiles, void (*Check)(TEngine&) = nullptr) {
   Parse(Data, Size);
   THost Host;
-  SetEngineHost(&Host);
+  SetTestHost(&Host);
   {
-    TEngine Engine(Number);
+    TEngine Engine(Number, TestVolume(Number), TestContext());
     // The host starts at the plugin root: the first listing of the drive scans it.
-    LastPath.clear();
     TFileRec* First = nullptr;
-    if (Engine.Valid && OpenFolder(Engine, Root, First)) {
+    if (Engine.Valid && OpenFolder(Engine, Root, TScanMode::Rescan, First)) {
       if (Check != nullptr) Check(Engine);
       WalkAndRecover(Engine, Host, Root, First, Limits, MaxFiles);
       if (Check != nullptr) Check(Engine);
       Engine.ClearTree();
     }
   }
-  SetEngineHost(nullptr);
+  SetTestHost(nullptr);
 }
 
 }  // namespace ImageFuzz

@@ -6,6 +6,7 @@
 
 #include "image_fuzz.h"
 #include "ntfs/ntfs.h"
+#include "tests/native/engine_context.h"
 
 namespace {
 

@@ -13,13 +13,14 @@
 
 #include "disk/image_volume.h"
 #include "engine/scan_ceiling.h"
-#include "engine/scan_limits.h"
+
 #include "engine/tree_walk.h"
 #include "fat/fat.h"
 #include "heap_meter.h"
 #include "memory_volume.h"
 #include "ntfs/ntfs.h"
 #include "fixture_required.h"
+#include "engine_context.h"
 
 namespace {
 
@@ -99,13 +100,12 @@ std::string Joined(const std::vector<std::string>& Messages) {
 // erased entry and recovers every erased file into Host's sink.
 void ScanEverything(const std::string& Kind) {
   if (Kind == "fat") {
-    TFAT Engine(17);
+    TFAT Engine(17, TestVolume(17), TestContext());
     if (Engine.Valid) WalkFat(Engine);
     return;
   }
-  TNTFS Engine(19);
-  LastPath.clear();
-  if (!Engine.Valid || !Engine.ScanPath("S:\\")) return;
+  TNTFS Engine(19, TestVolume(19), TestContext());
+  if (!Engine.Valid || !Engine.ScanPath("S:\\", TScanMode::Rescan)) return;
   // Each MFT record is read once: no file is listed twice.
   std::set<uint32_t> Records;
   for (int32_t i = 0; i < Engine.Entries.Count(); ++i) {
@@ -130,10 +130,10 @@ int FilesOf(const std::string& Name, const std::string& Kind) {
   const std::string Saved = ImagePath();
   ImagePath() = FixturesFolder() + Name + ".img";
   TSinkHost Host;
-  TEngineHost& Before = EngineHost();
-  SetEngineHost(&Host);
+  TEngineHost& Before = TestHost();
+  SetTestHost(&Host);
   ScanEverything(Kind);
-  SetEngineHost(&Before);
+  SetTestHost(&Before);
   ImagePath() = Saved;
   return Counts[Name] = Host.Files;
 }
@@ -150,14 +150,14 @@ TEST(BadInput, EveryImageOfTheTableIsHandledAsItSays) {
     struct stat Info {};
     ASSERT_EQ(stat(ImagePath().c_str(), &Info), 0);
     TSinkHost Host;
-    SetEngineHost(&Host);
+    SetTestHost(&Host);
     uint64_t Peak = 0;
     {
       THeapMeter Meter;
       ScanEverything(c.Engine);
       Peak = Meter.PeakBytes();
     }
-    SetEngineHost(nullptr);
+    SetTestHost(nullptr);
     EXPECT_EQ(Joined(Host.Messages), c.Messages);
     if (c.Files == "all") {
       // The undamaged image it was made from: fat16-..., ntfs-...
@@ -184,9 +184,9 @@ TEST(NeverWritten, ScanningAndRecoveringEverythingLeavesEachFixtureImageAsItWas)
     const std::vector<uint8_t> Before = ReadFile(ImagePath());
     ASSERT_FALSE(Before.empty()) << "no image";
     TSinkHost Host;
-    SetEngineHost(&Host);
+    SetTestHost(&Host);
     ScanEverything(std::string(Name).compare(0, 3, "fat") == 0 ? "fat" : "ntfs");
-    SetEngineHost(nullptr);
+    SetTestHost(nullptr);
     EXPECT_GT(Host.Files, 0);
     EXPECT_TRUE(ReadFile(ImagePath()) == Before) << "the image changed";
   }

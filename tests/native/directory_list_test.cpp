@@ -4,6 +4,7 @@
 #include "engine/bits_map.h"
 #include "engine/directory_list.h"
 #include "engine/file_system.h"
+#include "engine_context.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ TFileRec* File(TDirectoryList& List, TFileRec& Folder, const std::string& Name, 
 
 // An engine with a tree and nothing to read.
 struct TBareEngine : TFileSystem {
-  TBareEngine() : TFileSystem(3) {}
-  bool ScanPath(const std::string&) override { return true; }
+  TBareEngine() : TFileSystem(3, TestVolume(3), TestContext()) {}
+  bool ScanPath(const std::string&, TScanMode) override { return true; }
   bool BeginRead(TFileRec&) override { return false; }
   bool ReadCluster(TFileRec&, uint32_t, uint8_t*) override { return false; }
   void EndRead(TFileRec&) override {}
@@ -43,7 +44,7 @@ struct TBareEngine : TFileSystem {
 }  // namespace
 
 TEST(DirectoryList, GrowsIn1024SlotsAndKeepsTheOrderOfFiling) {
-  TDirectoryList List;
+  TDirectoryList List(TestHost());
   TFileRec Root;
   Root.Attributes = AttrFolder;
   EXPECT_EQ(List.Capacity(), 0);
@@ -64,7 +65,7 @@ TEST(DirectoryList, GrowsIn1024SlotsAndKeepsTheOrderOfFiling) {
 }
 
 TEST(DirectoryList, CollidingNamesAreNumbered) {
-  TDirectoryList List;
+  TDirectoryList List(TestHost());
   TFileRec Root;
   Root.Attributes = AttrFolder;
   File(List, Root, "A.TXT", true);
@@ -82,7 +83,7 @@ TEST(DirectoryList, CollidingNamesAreNumbered) {
 }
 
 TEST(DirectoryList, AnExistingFolderKeepsItsNameAndTheErasedOneYields) {
-  TDirectoryList List;
+  TDirectoryList List(TestHost());
   TFileRec Root;
   Root.Attributes = AttrFolder;
   TFileRec* Erased = File(List, Root, "DOCS", true, true);
@@ -100,7 +101,7 @@ TEST(DirectoryList, AnExistingFolderKeepsItsNameAndTheErasedOneYields) {
 
 TEST(DirectoryList, FilingManyEntriesIntoOneFolderStaysLinear) {
   // 200,000 entries with 1,000 names in one folder: quadratic filing would not finish here.
-  TDirectoryList List;
+  TDirectoryList List(TestHost());
   TFileRec Root;
   Root.Attributes = AttrFolder;
   for (int i = 0; i < 200000; ++i) File(List, Root, "name" + std::to_string(i % 1000) + ".dat", true);
@@ -112,7 +113,7 @@ TEST(DirectoryList, FilingManyEntriesIntoOneFolderStaysLinear) {
 TEST(DirectoryList, ReservedRoomAndFolderByFolderFilingFindEveryName) {
   // Names filed before and after a reservation, alternating between two folders and back, with
   // one folder's children taken back and filed again: each is found under its own folder only.
-  TDirectoryList List;
+  TDirectoryList List(TestHost());
   TFileRec Root;
   Root.Attributes = AttrFolder;
   TFileRec* A = File(List, Root, "A", true, true);

@@ -15,6 +15,7 @@
 #include "sha256.h"
 #include "fixture_description.h"
 #include "fixture_required.h"
+#include "engine_context.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST_P(FatFixture, ListsExactlyTheErasedEntriesAndTheFoldersAbove) {
   if (FixturesFolder().empty() || Image.empty()) FIXTURE_MISSING("QUENRITH_FIXTURES holds no " << GetParam());
   TVolumeSlot Slot;
   TVolumeSlot::Next() = Image;
-  TFAT Engine(17);  // Q:
+  TFAT Engine(17, TestVolume(17), TestContext());  // Q:
   ASSERT_TRUE(Engine.Valid);
   std::multimap<std::string, TListed> Listed;
   Walk(Engine, "Q:\\", Listed);
@@ -100,7 +101,7 @@ TEST(FatFolderMatch, TheOptionSwitchesTheSearchForAFoldersClusterOnAndOff) {
     SCOPED_TRACE(On ? "on" : "off");
     TVolumeSlot Slot;
     TVolumeSlot::Next() = Image;
-    TFAT Engine(17);
+    TFAT Engine(17, TestVolume(17), TestContext());
     ASSERT_TRUE(Engine.Valid);
     Engine.FolderMatch = On;
     std::multimap<std::string, TListed> Listed;
@@ -130,8 +131,8 @@ TEST(FatLoops, AnErasedFolderLeadingBackUpIsShownEmpty) {
     const std::string Folder = std::string("Q:\\") + c.Folder + "\\";
     TVolumeSlot Slot;
     TVolumeSlot::Next() = Image;
-    std::unique_ptr<TFAT> Probe = std::make_unique<TFAT>(17);
-    ASSERT_TRUE(Probe->ScanPath(Folder));
+    std::unique_ptr<TFAT> Probe = std::make_unique<TFAT>(17, TestVolume(17), TestContext());
+    ASSERT_TRUE(Probe->ScanPath(Folder, TScanMode::KeepTree));
     ASSERT_TRUE(Probe->WalkPath(Folder));
     const uint32_t Cluster = Probe->Current->Location;
     // Turn the erased file into an erased folder that points at the folder itself.
@@ -148,12 +149,12 @@ TEST(FatLoops, AnErasedFolderLeadingBackUpIsShownEmpty) {
       }
     ASSERT_TRUE(Patched);
     TVolumeSlot::Next() = Image;
-    TFAT Engine(17);
-    ASSERT_TRUE(Engine.ScanPath(Folder + "-OOP\\"));
+    TFAT Engine(17, TestVolume(17), TestContext());
+    ASSERT_TRUE(Engine.ScanPath(Folder + "-OOP\\", TScanMode::KeepTree));
     ASSERT_TRUE(Engine.WalkPath(Folder + "-OOP\\"));
     EXPECT_EQ(Engine.Current->Location, Cluster);
     EXPECT_EQ(Engine.Current->FirstChild, nullptr);
-    EXPECT_FALSE(Engine.ScanPath(Folder + "-OOP\\-OOP\\"));
+    EXPECT_FALSE(Engine.ScanPath(Folder + "-OOP\\-OOP\\", TScanMode::KeepTree));
   }
 }
 
@@ -237,8 +238,8 @@ TEST_P(FatCase, ListsWhatTheSleuthKitListsAndRecoversWhatItRecovers) {
   TVolumeSlot Slot;
   TVolumeSlot::Next() = Image;
   TCaptureHost Host;
-  SetEngineHost(&Host);
-  TFAT Engine(17);
+  SetTestHost(&Host);
+  TFAT Engine(17, TestVolume(17), TestContext());
   ASSERT_TRUE(Engine.Valid);
   std::map<std::string, TFileRec*> Listed;
   EXPECT_TRUE(WalkBounded(Engine, "Q:\\", Listed)) << "the listing does not end";
@@ -271,7 +272,7 @@ TEST_P(FatCase, ListsWhatTheSleuthKitListsAndRecoversWhatItRecovers) {
     EXPECT_EQ(Sha256(Host.Data), f[2]) << Host.Data.size() << " bytes, damage " << int(Rec.Damage);
   }
   Engine.ClearTree();
-  SetEngineHost(nullptr);
+  SetTestHost(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, FatCase, testing::Values("fatcase12", "fatcase16"));

@@ -9,6 +9,7 @@
 #include "fat/fat.h"
 #include "filetypes/ft_checker.h"
 #include "memory_volume.h"
+#include "engine_context.h"
 
 namespace {
 
@@ -73,11 +74,11 @@ class FatRecoveryTest : public testing::Test {
   TVolumeSlot Slot;
   TWriterHost Host;
   TVolume16 Disk;
-  void SetUp() override { SetEngineHost(&Host); }
-  void TearDown() override { SetEngineHost(nullptr); }
+  void SetUp() override { SetTestHost(&Host); }
+  void TearDown() override { SetTestHost(nullptr); }
   std::unique_ptr<TFAT> Engine() {
     TVolumeSlot::Next() = Disk.Bytes;
-    auto e = std::make_unique<TFAT>(4);
+    auto e = std::make_unique<TFAT>(4, TestVolume(4), TestContext());
     EXPECT_TRUE(e->Valid);
     EXPECT_EQ(e->FatType, Fat16);
     EXPECT_EQ(e->BytesPerCluster, 4096u);
@@ -153,7 +154,7 @@ TEST_F(FatRecoveryTest, SmartModeStepsOverClustersNowInUse) {
   e->AnalyzeEntry(Clean);
   EXPECT_EQ(Clean.Damage, 0);
   e->BeginRead(Clean);
-  EXPECT_EQ(e->ReadMode, 2);
+  EXPECT_EQ(e->ReadMode, TReadMode::Consecutive);
 }
 
 TEST_F(FatRecoveryTest, SmartModeReachesTheLastCluster) {
@@ -205,11 +206,11 @@ TEST_F(FatRecoveryTest, DamageCountsTheEntrysClustersInUse) {
   EXPECT_EQ(Read[149], 350u);
   TFileRec Zero = Erased(200, 0);
   e->AnalyzeEntry(Zero);
-  EXPECT_EQ(Zero.Damage, DamageUnknown);
-  uint8_t Kind = 9;
+  EXPECT_FALSE(Zero.DamageKnown);
+  TMapKind Kind = TMapKind::PerCluster;
   uint32_t Count = 9;
   EXPECT_EQ(e->GetClusterMap(Zero, Kind, Count), nullptr);
-  EXPECT_EQ(Kind, 4);
+  EXPECT_EQ(Kind, TMapKind::None);
 }
 
 TEST_F(FatRecoveryTest, ClusterMapsByReadingMode) {
@@ -218,30 +219,30 @@ TEST_F(FatRecoveryTest, ClusterMapsByReadingMode) {
   ASSERT_TRUE(e->OpenVolume());
   TFileRec r = Erased(300, 3 * 4096);
   e->AnalyzeEntry(r);
-  e->ReadMode = 2;
-  uint8_t Kind = 0;
+  e->ReadMode = TReadMode::Consecutive;
+  TMapKind Kind = TMapKind::AllFree;
   uint32_t Count = 0;
   auto Map = e->GetClusterMap(r, Kind, Count);
   ASSERT_NE(Map, nullptr);
-  EXPECT_EQ(Kind, 2);
+  EXPECT_EQ(Kind, TMapKind::PerCluster);
   EXPECT_EQ(Count, 3u);
   EXPECT_EQ(Map->GetBit(0), 0);
   EXPECT_EQ(Map->GetBit(1), 1);
   EXPECT_EQ(Map->GetBit(2), 0);
-  e->ReadMode = 3;
+  e->ReadMode = TReadMode::ConsecutiveFree;
   EXPECT_EQ(e->GetClusterMap(r, Kind, Count), nullptr);
-  EXPECT_EQ(Kind, 0) << "smart mode: the start cluster is free";
-  e->ReadMode = 1;
+  EXPECT_EQ(Kind, TMapKind::AllFree) << "smart mode: the start cluster is free";
+  e->ReadMode = TReadMode::FollowTable;
   e->GetClusterMap(r, Kind, Count);
-  EXPECT_EQ(Kind, 1);
+  EXPECT_EQ(Kind, TMapKind::AllUsed);
   TFileRec Folder = r;
   Folder.Attributes = AttrFolder;
   e->GetClusterMap(Folder, Kind, Count);
-  EXPECT_EQ(Kind, 4);
+  EXPECT_EQ(Kind, TMapKind::None);
 }
 
 TEST(FatCandidates, UpperHalvesUpToTheClusterCount) {
-  TFAT e(3);
+  TFAT e(3, TestVolume(3), TestContext());
   e.ClusterCount = (4u << 16) | 0x1000;
   EXPECT_EQ(e.Candidates(0x0800), (std::vector<uint32_t>{0x0800, 0x10800, 0x20800, 0x30800, 0x40800}));
   EXPECT_EQ(e.Candidates(0x2000).size(), 4u) << "low half above the count's low half";
@@ -325,14 +326,18 @@ std::vector<uint8_t> SignatureTable() { return ReadFile(QUENRITH_FTP_TABLE); }
 
 TEST(FatMatching, VariantsAndTypeMatchingOnFat32) {
   TInteractiveHost Host;
-  SetEngineHost(&Host);
+  SetTestHost(&Host);
   TVolume32 Disk;
   // A PNG begins in the cluster with upper half 1; its low half is all the entry kept.
   const uint8_t Png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
   std::copy(std::begin(Png), std::end(Png), Disk.Bytes.begin() + static_cast<long>(TVolume32::Offset(0x10100)));
   TVolumeSlot Slot;
   TVolumeSlot::Next() = Disk.Bytes;
-  TFAT e(4);
+  // The signatures the engines are made with (type matching below).
+  const std::vector<uint8_t> Table = SignatureTable();
+  FileTypeChecker = std::make_unique<TFTChecker>();
+  ASSERT_TRUE(FileTypeChecker->LoadTable(Table.data(), static_cast<uint32_t>(Table.size())));
+  TFAT e(4, TestVolume(4), TestContext());
   ASSERT_EQ(e.FatType, Fat32);
   ASSERT_EQ(e.ClusterCount, TVolume32::Clusters);
 
@@ -354,14 +359,11 @@ TEST(FatMatching, VariantsAndTypeMatchingOnFat32) {
   TVolumeSlot::Next() = Disk.Bytes;
   Disk.Use(0x10200);
   TVolumeSlot::Next() = Disk.Bytes;
-  TFAT Used(4);
+  TFAT Used(4, TestVolume(4), TestContext());
   ASSERT_TRUE(Used.RecoverEntry(Doc, "letter.doc", false));
   EXPECT_EQ(Host.Files.size(), 1u);
 
   // Type matching moves the start to the candidate whose first sector is a PNG.
-  const std::vector<uint8_t> Table = SignatureTable();
-  FileTypeChecker = std::make_unique<TFTChecker>();
-  ASSERT_TRUE(FileTypeChecker->LoadTable(Table.data(), static_cast<uint32_t>(Table.size())));
   TFileRec Picture;
   Picture.Name = "diagram.png";
   Picture.Location = 0x0100;
@@ -369,17 +371,19 @@ TEST(FatMatching, VariantsAndTypeMatchingOnFat32) {
   Picture.Erased = 1;
   e.AnalyzeEntry(Picture);
   EXPECT_EQ(Picture.Location, 0x10100u);
-  EXPECT_TRUE(Picture.Attributes & AttrEngineMark);
+  EXPECT_TRUE(Picture.HasMark(MarkStartByType));
+  EXPECT_EQ(Picture.ListedAttributes(), AttrListedMark) << "the listing shows the mark";
   // A type the candidates do not show leaves the entry as it was.
   TFileRec Zip = Picture;
   Zip.Name = "archive.zip";
   Zip.Location = 0x0100;
   Zip.Attributes = 0;
+  Zip.Marks = 0;
   e.AnalyzeEntry(Zip);
   EXPECT_EQ(Zip.Location, 0x0100u);
-  EXPECT_FALSE(Zip.Attributes & AttrEngineMark);
+  EXPECT_FALSE(Zip.HasMark(MarkStartByType));
   FileTypeChecker.reset();
-  SetEngineHost(nullptr);
+  SetTestHost(nullptr);
 }
 
 TEST(FatMatching, FolderStartsAndDotEntries) {
@@ -455,7 +459,7 @@ class ErasedFolderTest : public FatRecoveryTest {
   }
   size_t Listed() {
     auto e = Engine();
-    EXPECT_TRUE(e->ScanPath("D:\\-LBUM\\"));
+    EXPECT_TRUE(e->ScanPath("D:\\-LBUM\\", TScanMode::KeepTree));
     EXPECT_TRUE(e->WalkPath("D:\\-LBUM\\"));
     size_t n = 0;
     for (TFileRec* c = e->Current->FirstChild; c != nullptr; c = c->NextSibling) ++n;

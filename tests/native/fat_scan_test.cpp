@@ -6,6 +6,7 @@
 #include "disk/dos_time.h"
 #include "fat/fat.h"
 #include "memory_volume.h"
+#include "engine_context.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ std::vector<uint8_t> Long(const std::u16string& Name, uint8_t Checksum, uint8_t 
 
 class FatScanTest : public testing::Test {
  protected:
-  TFAT Engine{3};  // no volume: only the geometry below matters
+  TFAT Engine{3, TestVolume(3), TestContext()};  // no volume: only the geometry below matters
   void SetUp() override {
     Engine.BytesPerCluster = 512;
     Engine.ClusterCount = 1000;
@@ -258,7 +259,7 @@ TEST(FatFolderScan, AFolderWhoseChainCannotBeReadWholeKeepsNoEntries) {
     return All;
   };
   TRecordingHost Host;
-  SetEngineHost(&Host);
+  SetTestHost(&Host);
   std::vector<uint8_t> v(2880 * 512, 0);
   ::Put16(v, FatBoot::BytesPerSector, 512);
   v[FatBoot::SectorsPerCluster] = 1;
@@ -306,11 +307,11 @@ TEST(FatFolderScan, AFolderWhoseChainCannotBeReadWholeKeepsNoEntries) {
   for (const Case& c : Cases) {
     TVolumeSlot::Next() = Whole;
     TVolumeSlot::Next().resize(c.ImageSectors * 512);
-    TFAT Engine(3);
+    TFAT Engine(3, TestVolume(3), TestContext());
     ASSERT_TRUE(Engine.Valid);
-    ASSERT_TRUE(Engine.ScanPath("C:\\"));
-    const int32_t RootEntries = Engine.Entries.Count(), RootFiles = Engine.FileCount;
-    EXPECT_EQ(Engine.ScanPath("C:\\SUB\\"), c.Found) << c.ImageSectors;
+    ASSERT_TRUE(Engine.ScanPath("C:\\", TScanMode::KeepTree));
+    const int32_t RootEntries = Engine.Entries.Count(), RootFiles = Engine.FiledEntries;
+    EXPECT_EQ(Engine.ScanPath("C:\\SUB\\", TScanMode::KeepTree), c.Found) << c.ImageSectors;
     ASSERT_TRUE(Engine.WalkPath("C:\\SUB\\"));
     std::vector<std::string> Names;
     for (TFileRec* r = Engine.Current->FirstChild; r != nullptr; r = r->NextSibling) Names.push_back(r->Name);
@@ -321,16 +322,16 @@ TEST(FatFolderScan, AFolderWhoseChainCannotBeReadWholeKeepsNoEntries) {
       continue;
     }
     EXPECT_EQ(Engine.Entries.Count(), RootEntries) << "what was filed before the failing read is taken back";
-    EXPECT_EQ(Engine.FileCount, RootFiles);
-    EXPECT_EQ(Engine.Current->Attributes & AttrEngineMark, 0) << "the folder stays unread";
+    EXPECT_EQ(Engine.FiledEntries, RootFiles);
+    EXPECT_FALSE(Engine.Current->HasMark(MarkFolderRead)) << "the folder stays unread";
     // Once the rest of the chain reads, the folder is filed whole.
     static_cast<TMemoryVolume&>(*Engine.Volume).Bytes = Whole;
-    EXPECT_TRUE(Engine.ScanPath("C:\\SUB\\"));
+    EXPECT_TRUE(Engine.ScanPath("C:\\SUB\\", TScanMode::KeepTree));
     ASSERT_TRUE(Engine.WalkPath("C:\\SUB\\"));
     size_t Count = 0;
     for (TFileRec* r = Engine.Current->FirstChild; r != nullptr; r = r->NextSibling) ++Count;
     EXPECT_EQ(Count, 14u);
     EXPECT_EQ(Engine.Entries.Count(), RootEntries + 14);
   }
-  SetEngineHost(nullptr);
+  SetTestHost(nullptr);
 }

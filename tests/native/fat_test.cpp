@@ -4,6 +4,7 @@
 #include "engine/page_text.h"
 #include "fat/fat.h"
 #include "memory_volume.h"
+#include "engine_context.h"
 
 namespace {
 
@@ -33,11 +34,11 @@ class FatTest : public testing::Test {
  protected:
   TVolumeSlot Slot;
   TRecordingHost Host;
-  void SetUp() override { SetEngineHost(&Host); }
-  void TearDown() override { SetEngineHost(nullptr); }
+  void SetUp() override { SetTestHost(&Host); }
+  void TearDown() override { SetTestHost(nullptr); }
   std::unique_ptr<TFAT> Engine(const std::vector<uint8_t>& Bytes) {
     TVolumeSlot::Next() = Bytes;
-    return std::make_unique<TFAT>(3);
+    return std::make_unique<TFAT>(3, TestVolume(3), TestContext());
   }
   TMemoryVolume& Memory(TFAT& e) { return static_cast<TMemoryVolume&>(*e.Volume); }
 };

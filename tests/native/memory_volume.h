@@ -8,6 +8,7 @@
 
 #include "engine/engine_host.h"
 #include "engine/volume.h"
+#include "engine_context.h"
 
 // Little-endian stores into a byte image, for building volumes by hand.
 inline void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {

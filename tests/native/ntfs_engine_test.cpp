@@ -14,7 +14,6 @@
 #include <set>
 #include <sstream>
 
-#include "engine/scan_limits.h"
 #include "memory_volume.h"
 #include "sha256.h"
 #include "ntfs/attributes.h"
@@ -23,6 +22,7 @@
 #include "ntfs/ntfs_layout.h"
 #include "fixture_description.h"
 #include "fixture_required.h"
+#include "engine_context.h"
 
 namespace {
 
@@ -106,18 +106,18 @@ class NtfsEngineTest : public testing::Test {
     if (FixturesFolder().empty()) FIXTURE_MISSING("QUENRITH_FIXTURES is not set");
     Image = ReadFile(FixturesFolder() + "ntfs.img");
     ASSERT_FALSE(Image.empty());
-    SetEngineHost(&Host);
+    SetTestHost(&Host);
   }
-  void TearDown() override { SetEngineHost(nullptr); }
+  void TearDown() override { SetTestHost(nullptr); }
   std::unique_ptr<TNTFS> Engine() {
     TVolumeSlot::Next() = Image;
-    auto e = std::make_unique<TNTFS>(19);
+    auto e = std::make_unique<TNTFS>(19, TestVolume(19), TestContext());
     EXPECT_TRUE(e->Valid);
     return e;
   }
   std::unique_ptr<TNTFS> Scanned() {
     auto e = Engine();
-    EXPECT_TRUE(e->ScanPath("S:\\"));
+    EXPECT_TRUE(e->ScanPath("S:\\", TScanMode::Rescan));
     return e;
   }
   // Byte offset in the image of the value of the first attribute of Type in MFT record Index,
@@ -210,7 +210,8 @@ TEST_F(NtfsEngineTest, TreeHoldsEveryErasedItemAndRecoveryMatchesItsHash) {
     EXPECT_EQ(Found->Erased, 1);
     EXPECT_EQ(Found->IsFolder(), d.Kind == "folder");
     if (d.Kind == "folder") {
-      EXPECT_EQ(Found->Damage, 201);
+      EXPECT_EQ(Found->Kind, TEntryKind::Found);
+      EXPECT_FALSE(Found->DamageKnown) << "no damage is measured for a folder";
       continue;
     }
     EXPECT_EQ(Found->Size, d.Size);
@@ -318,8 +319,8 @@ TEST_F(NtfsEngineTest, ExistingFilesAreNotListedAndEveryFolderEndsWithTheRescanE
     while (Last != nullptr && Last->NextSibling != nullptr) Last = Last->NextSibling;
     ASSERT_NE(Last, nullptr) << FullPath(f);
     EXPECT_EQ(Last->Name, " :: Rescan this disk ::") << FullPath(f);
-    EXPECT_EQ(Last->Damage, 255);
-    for (TFileRec* c = f->FirstChild; c != Last; c = c->NextSibling) EXPECT_NE(c->Damage, 255);
+    EXPECT_EQ(Last->Kind, TEntryKind::Rescan);
+    for (TFileRec* c = f->FirstChild; c != Last; c = c->NextSibling) EXPECT_NE(c->Kind, TEntryKind::Rescan);
   };
   CheckFolder(&e->Root);
   ASSERT_TRUE(Walk(&e->Root, Seen, [&](TFileRec* c) {
@@ -328,7 +329,8 @@ TEST_F(NtfsEngineTest, ExistingFilesAreNotListedAndEveryFolderEndsWithTheRescanE
       CheckFolder(c);
       // The broken-links folder and its orphan folders are the plugin's own.
       const bool Own = FullPath(c).rfind("\\## Broken Links", 0) == 0;
-      EXPECT_EQ(c->Damage, Own ? 204 : c->Erased ? 201 : 202) << FullPath(c);
+      EXPECT_EQ(c->Kind == TEntryKind::BrokenLinks || c->Kind == TEntryKind::Orphan, Own) << FullPath(c);
+      EXPECT_FALSE(c->DamageKnown) << FullPath(c);
     }
   }));
   EXPECT_EQ(static_cast<int32_t>(Seen.size()), e->Entries.Count());
@@ -341,15 +343,13 @@ TEST_F(NtfsEngineTest, ExistingFilesAreNotListedAndEveryFolderEndsWithTheRescanE
   ASSERT_NE(Broken, nullptr);
   for (TFileRec* o = Broken->FirstChild; o != nullptr; o = o->NextSibling)
     for (TFileRec* c = o->FirstChild; c != nullptr; c = c->NextSibling)
-      if (c->Damage != 255) Filed.insert(c->Location);
+      if (c->Kind != TEntryKind::Rescan) Filed.insert(c->Location);
   EXPECT_EQ(Filed, Orphans);
-  // A second listing keeps the tree; the rescan token builds it again.
-  LastPath = "S:\\DOCS\\";
+  // A second listing keeps the tree; a rescan builds it again.
   TFileRec* Docs = Child(&e->Root, "Docs");
-  EXPECT_TRUE(e->ScanPath("S:\\DOCS\\"));
+  EXPECT_TRUE(e->ScanPath("S:\\DOCS\\", TScanMode::KeepTree));
   EXPECT_EQ(Child(&e->Root, "Docs"), Docs);
-  EXPECT_TRUE(e->ScanPath("---"));
-  LastPath.clear();
+  EXPECT_TRUE(e->ScanPath("S:\\", TScanMode::Rescan));
   EXPECT_NE(Child(&e->Root, "Docs"), nullptr);
   EXPECT_EQ(static_cast<int32_t>(Seen.size()), e->Entries.Count());
 }
@@ -401,7 +401,7 @@ TEST_F(NtfsEngineTest, ParentReferencesInACircleEndAsAnOrphan) {
     for (TFileRec* r = e->Root.FirstChild; r != nullptr; r = r->NextSibling) EXPECT_EQ(Circle.count(r->Location), 0u);
     TFileRec* Broken = Child(&e->Root, "## Broken Links");
     ASSERT_NE(Broken, nullptr);
-    EXPECT_EQ(Broken->Damage, 204);
+    EXPECT_EQ(Broken->Kind, TEntryKind::BrokenLinks);
     // Besides the image's own orphans, one orphan folder holds the one member of the circle cut
     // loose, and only it.
     int Holding = 0;
@@ -409,9 +409,9 @@ TEST_F(NtfsEngineTest, ParentReferencesInACircleEndAsAnOrphan) {
       if (Orphan->FirstChild == nullptr || Circle.count(Orphan->FirstChild->Location) == 0) continue;
       ++Holding;
       ASSERT_NE(Orphan->FirstChild->NextSibling, nullptr);
-      EXPECT_EQ(Orphan->FirstChild->NextSibling->Damage, 255);
+      EXPECT_EQ(Orphan->FirstChild->NextSibling->Kind, TEntryKind::Rescan);
       EXPECT_EQ(Orphan->Name, OrphanFolderName(Orphan->Location));
-      EXPECT_EQ(Orphan->Damage, 204);
+      EXPECT_EQ(Orphan->Kind, TEntryKind::Orphan);
     }
     EXPECT_EQ(Holding, 1);
   }
@@ -484,13 +484,13 @@ TEST_F(NtfsEngineTest, EscapeStopsTheScanWithinTwentyRecordsAndLeavesATree) {
     std::set<uint32_t> Found;
     std::set<TFileRec*> Seen;
     ASSERT_TRUE(Walk(&e->Root, Seen, [&](TFileRec* r) {
-      if (r->Damage != 255 && r->Damage != 204) Found.insert(r->Location);
+      if (r->Kind == TEntryKind::Found) Found.insert(r->Location);
       EXPECT_FALSE(r->Name.empty());
       if (r->IsFolder()) {
         TFileRec* Last = r->FirstChild;
         while (Last != nullptr && Last->NextSibling != nullptr) Last = Last->NextSibling;
         ASSERT_NE(Last, nullptr);
-        EXPECT_EQ(Last->Damage, 255) << FullPath(r);
+        EXPECT_EQ(Last->Kind, TEntryKind::Rescan) << FullPath(r);
       }
     }));
     EXPECT_EQ(static_cast<int32_t>(Seen.size()), e->Entries.Count());
@@ -509,7 +509,7 @@ TEST_F(NtfsEngineTest, EscapeStopsTheScanWithinTwentyRecordsAndLeavesATree) {
   // The next scan starts afresh and finds everything.
   Host.EscapeAtPump = -1;
   auto e = Scanned();
-  EXPECT_TRUE(e->ScanPath("---"));
+  EXPECT_TRUE(e->ScanPath("S:\\", TScanMode::Rescan));
   EXPECT_NE(Child(&e->Root, "Old stuff"), nullptr);
   EXPECT_NE(Child(Child(&e->Root, "Old stuff"), "Tiny.txt"), nullptr);
 }
@@ -630,10 +630,10 @@ TEST_F(NtfsEngineTest, DamageCountsEveryRunTheBitmapCovers) {
     // The map: bit j for the j-th stored cluster, set when the bitmap covers it and it is in use.
     e->OpenVolume();
     ASSERT_TRUE(e->BeginRead(*Found));
-    uint8_t Kind = 9;
+    TMapKind Kind = TMapKind::None;
     uint32_t Count = 0;
     const std::unique_ptr<TBitsMap> Map = e->GetClusterMap(*Found, Kind, Count);
-    EXPECT_EQ(Kind, 2);
+    EXPECT_EQ(Kind, TMapKind::PerCluster);
     ASSERT_NE(Map, nullptr);
     EXPECT_EQ(Count, (Found->Size + e->BytesPerCluster - 1) / e->BytesPerCluster);
     for (size_t j = 0; j < c.Clusters.size() && j < Count; ++j) {

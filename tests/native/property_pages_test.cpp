@@ -14,6 +14,7 @@
 #include "memory_volume.h"
 #include "ntfs/ntfs.h"
 #include "fixture_required.h"
+#include "engine_context.h"
 
 namespace {
 
@@ -27,7 +28,6 @@ class TRecordingPage : public TPropertyPage {
     std::string Path;
     uint8_t Attributes = 0;
   } Icon;
-  int MapControl = 0;
   // What the platform answers.
   bool HasVolume = true, HasGeometry = true, HasDeviceParams = true;
 
@@ -37,7 +37,6 @@ class TRecordingPage : public TPropertyPage {
   void SetShellIcon(int IconId, int TypeId, const std::string& Path, uint8_t Attributes) override {
     Icon = {IconId, TypeId, Path, Attributes};
   }
-  void HandClusterMap(int Id) override { MapControl = Id; }
   bool VolumeInformation(const std::string& Root, std::string& Label, uint32_t& Serial) override {
     AskedRoot = Root;
     Label = "LABEL";
@@ -98,7 +97,7 @@ bool HaveFixture(const std::string& Name) {
 
 // Entry Name in folder Path of an engine that has scanned it.
 TFileRec* Find(TFileSystem& Engine, const std::string& Path, const std::string& Name) {
-  if (!Engine.ScanPath(EngineHost().UpperCase(Path)) || !Engine.WalkPath(Path)) return nullptr;
+  if (!Engine.ScanPath(TestHost().UpperCase(Path), TScanMode::Rescan) || !Engine.WalkPath(Path)) return nullptr;
   for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling)
     if (c->Name == Name) return c;
   return nullptr;
@@ -120,7 +119,7 @@ TEST_P(FatDiskPage, ShowsTheBootSectorFiguresAsFsstatReadsThem) {
   const std::string Fs = Capture("fsstat '" + Path + "'");
   TVolumeSlot Slot;
   TVolumeSlot::Next() = ReadFile(Path);
-  TFAT Engine(17);
+  TFAT Engine(17, TestVolume(17), TestContext());
   ASSERT_TRUE(Engine.Valid);
   TRecordingPage Page;
   Engine.FillDiskPage(Page);
@@ -166,7 +165,7 @@ TEST(FatDiskPageOnWindows9x, CylindersAndTypeComeFromTheDeviceParameters) {
   if (!HaveFixture("fat16")) FIXTURE_MISSING("no fixture fat16");
   TVolumeSlot Slot;
   TVolumeSlot::Next() = ReadFile(FixturesFolder() + "fat16.img");
-  TFAT Engine(17);
+  TFAT Engine(17, TestVolume(17), TestContext());
   ASSERT_TRUE(Engine.Valid);
   Engine.IsNT = false;
   TRecordingPage Page;
@@ -189,7 +188,7 @@ TEST(NtfsDiskPage, ShowsVersionRecordSizesMirrorAndCapacityAsFsstatReadsThem) {
   const std::string Fs = Capture("fsstat '" + Path + "'");
   TVolumeSlot Slot;
   TVolumeSlot::Next() = ReadFile(Path);
-  TNTFS Engine(19);
+  TNTFS Engine(19, TestVolume(19), TestContext());
   ASSERT_TRUE(Engine.Valid);
   TRecordingPage Page;
   Engine.FillDiskPage(Page);
@@ -217,26 +216,23 @@ TEST(FatClusterPage, AnErasedFileWhoseClustersAreNowPartlyUsedMapsThemAsTheImage
   const std::string Fs = Capture("fsstat '" + Path + "'");
   TVolumeSlot Slot;
   TVolumeSlot::Next() = ReadFile(Path);
-  TFAT Engine(17);
+  TFAT Engine(17, TestVolume(17), TestContext());
   TFileRec* Entry = Find(Engine, "Q:\\Frag\\", "Fragmented file.bin");
   ASSERT_NE(Entry, nullptr);
   Engine.AnalyzeEntry(*Entry);
-  CurrentEntry = Entry;
   TRecordingPage Page;
   ASSERT_TRUE(Engine.OpenVolume());
   ASSERT_TRUE(Engine.BeginRead(*Entry));
-  Engine.FillClusterPage(Page);
+  const TClusterMap ClusterMap = Engine.FillClusterPage(Page, *Entry);
   Engine.EndRead(*Entry);
   Engine.CloseVolume();
-  CurrentEntry = nullptr;
 
-  EXPECT_EQ(Engine.ReadMode, 2) << "the page always shows the consecutive clusters";
+  EXPECT_EQ(Engine.ReadMode, TReadMode::Consecutive) << "the page always shows the consecutive clusters";
   const uint32_t ClusterSize = static_cast<uint32_t>(FsstatField(Fs, "Cluster Size"));
   const uint32_t Count = (Entry->Size + ClusterSize - 1) / ClusterSize;
   EXPECT_EQ(Page.Text(IDC_MAP_COUNT), std::to_string(Count));
   EXPECT_EQ(Page.Text(IDC_MAP_START), std::to_string(Entry->Location));
   EXPECT_EQ(Page.Text(IDC_MAP_CLUSTER_SIZE), std::to_string(ClusterSize) + " #605");
-  EXPECT_EQ(Page.MapControl, IDC_MAP_CONTROL);
   EXPECT_EQ(ClusterMap.Text, "");
   // Which of its consecutive clusters the image allocates now, as blkstat tells.
   const uint64_t Area = FsstatField(Fs, "\\*\\* Cluster Area");
@@ -252,10 +248,9 @@ TEST(FatClusterPage, AnErasedFileWhoseClustersAreNowPartlyUsedMapsThemAsTheImage
   ASSERT_GT(Used, 0u) << "existing data holds some of the clusters";
   ASSERT_LT(Used, Count);
   EXPECT_EQ(Page.Text(IDC_MAP_DAMAGE), std::to_string(Used * 100 / Count) + "%");
-  ASSERT_EQ(ClusterMap.Kind, 2);
+  ASSERT_EQ(ClusterMap.Kind, TMapKind::PerCluster);
   ASSERT_NE(ClusterMap.Usage, nullptr);
   for (uint32_t k = 0; k < Count; ++k) EXPECT_EQ(ClusterMap.Usage->GetBit(k), Allocated[k]) << "cluster " << k;
-  ClusterMap.Usage.reset();
 }
 
 TEST(NtfsEntryPage, ACompressedFileShowsItsStoredSizeGrouped) {
@@ -263,7 +258,7 @@ TEST(NtfsEntryPage, ACompressedFileShowsItsStoredSizeGrouped) {
   const std::string Path = FixturesFolder() + "ntfs.img";
   TVolumeSlot Slot;
   TVolumeSlot::Next() = ReadFile(Path);
-  TNTFS Engine(19);
+  TNTFS Engine(19, TestVolume(19), TestContext());
   TFileRec* Entry = Find(Engine, "S:\\Compressed\\", "Server log.txt");
   ASSERT_NE(Entry, nullptr);
   // istat lists the stored clusters of the data attribute; sparse ones as 0.
@@ -276,16 +271,14 @@ TEST(NtfsEntryPage, ACompressedFileShowsItsStoredSizeGrouped) {
   for (std::sregex_iterator i(Runs.begin(), Runs.end(), Number), e; i != e; ++i)
     Stored += (*i)[1].str() != "0";
   ASSERT_GT(Stored, 0u);
-  CurrentEntry = Entry;
   TRecordingPage Page;
   ASSERT_TRUE(Engine.OpenVolume());
   ASSERT_TRUE(Engine.BeginRead(*Entry));
-  Engine.FillEntryPage(Page);
+  Engine.FillEntryPage(Page, *Entry);
   TRecordingPage Clusters;
-  Engine.FillClusterPage(Clusters);
+  const TClusterMap Map = Engine.FillClusterPage(Clusters, *Entry);
   Engine.EndRead(*Entry);
   Engine.CloseVolume();
-  CurrentEntry = nullptr;
   EXPECT_EQ(Page.Text(IDC_ENTRY_COMPRESSED_SIZE), Grouped(Stored * Engine.BytesPerCluster) + " #605");
   EXPECT_EQ(Page.Checks[IDC_ENTRY_COMPRESSED], true);
   EXPECT_EQ(Page.Checks[IDC_ENTRY_ENCRYPTED], false);
@@ -294,13 +287,13 @@ TEST(NtfsEntryPage, ACompressedFileShowsItsStoredSizeGrouped) {
   EXPECT_EQ(Page.Text(IDC_ENTRY_LOCATION), "#601S:\\Compressed\\");
   EXPECT_EQ(Clusters.Text(IDC_MAP_START), std::to_string(Entry->Location)) << "the MFT record";
   EXPECT_EQ(Clusters.Text(IDC_MAP_COUNT), std::to_string(Stored)) << "the stored clusters";
-  ClusterMap.Usage.reset();
+  EXPECT_EQ(Map.Count, Stored);
 }
 
 TEST(NtfsEntryPage, ThePlainAndTheRescanEntries) {
   TVolumeSlot Slot;
   TVolumeSlot::Next() = std::vector<uint8_t>(512, 0);
-  TNTFS Engine(19);
+  TNTFS Engine(19, TestVolume(19), TestContext());
   TFileRec Root;
   Root.Name = "S:";
   TFileRec Plain;
@@ -308,29 +301,27 @@ TEST(NtfsEntryPage, ThePlainAndTheRescanEntries) {
   Plain.Parent = &Root;
   Plain.Size = 5;
   Plain.SizeForm = TSizeForm::Unsigned;
-  Plain.Attributes = AttrEngineMark;
-  CurrentEntry = &Plain;
+  Plain.Marks = MarkEncrypted;
   TRecordingPage Page;
-  Engine.FillEntryPage(Page);
+  Engine.FillEntryPage(Page, Plain);
   EXPECT_EQ(Page.Hidden, std::set<int>{IDC_ENTRY_COMPRESSED_LABEL});
   EXPECT_EQ(Page.Texts.count(IDC_ENTRY_COMPRESSED_SIZE), 0u);
   EXPECT_TRUE(Page.Checks[IDC_ENTRY_ENCRYPTED]);
 
   TFileRec Rescan = Plain;
-  Rescan.Attributes = 0;
-  Rescan.Damage = DamageUnknown;
-  CurrentEntry = &Rescan;
+  Rescan.Marks = 0;
+  Rescan.Kind = TEntryKind::Rescan;
+  Rescan.DamageKnown = false;
   TRecordingPage RescanPage;
-  Engine.FillEntryPage(RescanPage);
+  Engine.FillEntryPage(RescanPage, Rescan);
   EXPECT_EQ(RescanPage.Text(IDC_ENTRY_TYPE), "#604");
   EXPECT_EQ(RescanPage.Hidden, (std::set<int>{IDC_ENTRY_COMPRESSED_LABEL, IDC_ENTRY_SIZE, IDC_ENTRY_STATUS}));
-  CurrentEntry = nullptr;
 }
 
 TEST(EntryPage, DatesSizeStatusAttributesAndLocationOfHandMadeEntries) {
   TVolumeSlot Slot;
   TVolumeSlot::Next() = std::vector<uint8_t>(512, 0);
-  TFAT Engine(3);
+  TFAT Engine(3, TestVolume(3), TestContext());
   TFileRec Docs;
   Docs.Name = "Docs";
   Docs.Attributes = AttrFolder;
@@ -358,9 +349,8 @@ TEST(EntryPage, DatesSizeStatusAttributesAndLocationOfHandMadeEntries) {
     e.CreateTime = e.WriteTime = (13 << 11) | (45 << 5) | 15;
     e.Size = 1234;
     e.SizeForm = TSizeForm::Unsigned;
-    CurrentEntry = &e;
     TRecordingPage Page;
-    Engine.FillEntryPage(Page);
+    Engine.FillEntryPage(Page, e);
     SCOPED_TRACE(int(c.Attributes));
     EXPECT_EQ(Page.Text(IDC_ENTRY_NAME), "Letter & notes.txt");
     EXPECT_EQ(Page.Text(IDC_ENTRY_LOCATION), "#601C:\\Docs\\");
@@ -379,32 +369,33 @@ TEST(EntryPage, DatesSizeStatusAttributesAndLocationOfHandMadeEntries) {
     EXPECT_EQ(Page.Checks[IDC_ENTRY_SYSTEM], (c.Attributes & AttrSystem) != 0);
     EXPECT_EQ(Page.Checks.count(IDC_ENTRY_COMPRESSED), 0u) << "FAT pages have no such box";
   }
-  CurrentEntry = nullptr;
 }
 
 TEST(ClusterPage, StartAndDamageShowOnlyWhenTheyMeanSomething) {
   TVolumeSlot Slot;
   TVolumeSlot::Next() = std::vector<uint8_t>(512, 0);
-  TNTFS Engine(19);
+  TNTFS Engine(19, TestVolume(19), TestContext());
   struct Case {
     uint32_t Location;
-    uint8_t Damage, Attributes;
+    uint8_t Damage;
+    bool Known;
+    uint8_t Attributes;
     const char *Start, *Shown;
   } Cases[] = {
-      {77, 40, 0, "77", "40%"},        {NoLocation, 0, 0, "(unset)", "0%"},  {5, 100, 0, "5", "100%"},
-      {5, 101, 0, "5", "(unset)"},     {5, 255, 0, "5", "(unset)"},          {5, 20, AttrFolder, "5", "(unset)"},
+      {77, 40, true, 0, "77", "40%"},    {NoLocation, 0, true, 0, "(unset)", "0%"},
+      {5, 100, true, 0, "5", "100%"},    {5, 101, true, 0, "5", "(unset)"},
+      {5, 0, false, 0, "5", "(unset)"},  {5, 20, true, AttrFolder, "5", "(unset)"},
   };
   for (const Case& c : Cases) {
     TFileRec e;
     e.Name = "x";
     e.Location = c.Location;
     e.Damage = c.Damage;
+    e.DamageKnown = c.Known;
     e.Attributes = c.Attributes;
-    CurrentEntry = &e;
     TRecordingPage Page;
-    Engine.FillClusterPage(Page);
+    Engine.FillClusterPage(Page, e);
     EXPECT_EQ(Page.Text(IDC_MAP_START), c.Start) << c.Location;
     EXPECT_EQ(Page.Text(IDC_MAP_DAMAGE), c.Shown) << int(c.Damage);
   }
-  CurrentEntry = nullptr;
 }

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/scan_ceiling.h"
-#include "engine/scan_limits.h"
 #include "fat/fat.h"
 #include "heap_meter.h"
 #include "memory_volume.h"
 #include "ntfs/ntfs.h"
 #include "fixture_required.h"
+#include "engine_context.h"
 
 TEST(ScanCeiling, ReadableSectorsFindsTheDevicesEnd) {
   TMemoryVolume Volume;
@@ -37,7 +37,7 @@ TEST(ScanCeiling, FatClusterMapOfAFileBeyond2GiB) {
   Put32(Bytes, 32, 73 + 60000 * 128);  // claims 60,000 clusters, 3.9 GB
   Put16(Bytes, 22, 20);
   Put16(Bytes, 512 + 2 * 10, 0xFFFF);  // cluster 10 in use, 11 free
-  TFAT Engine(3);
+  TFAT Engine(3, TestVolume(3), TestContext());
   ASSERT_TRUE(Engine.Valid);
   ASSERT_EQ(Engine.FatBits, 16);
   Engine.SmartRecovery = false;
@@ -49,10 +49,10 @@ TEST(ScanCeiling, FatClusterMapOfAFileBeyond2GiB) {
   THeapMeter Meter;
   ASSERT_TRUE(Engine.OpenVolume());
   ASSERT_TRUE(Engine.BeginRead(Entry));
-  uint8_t Kind = 0;
+  TMapKind Kind = TMapKind::None;
   uint32_t Count = 0;
   const std::unique_ptr<TBitsMap> Map = Engine.GetClusterMap(Entry, Kind, Count);
-  EXPECT_EQ(Kind, 2);
+  EXPECT_EQ(Kind, TMapKind::PerCluster);
   EXPECT_EQ(Count, 45777u);
   ASSERT_NE(Map, nullptr);
   EXPECT_TRUE(Map->GetBit(0));
@@ -78,14 +78,13 @@ TEST(ScanCeiling, NtfsClaimingTerabytesKeepsItsRealSize) {
   TVolumeSlot::Next() = Image;
   THeapMeter Meter;
   {
-    TNTFS Engine(19);
+    TNTFS Engine(19, TestVolume(19), TestContext());
     ASSERT_TRUE(Engine.Valid);
     EXPECT_EQ(Engine.VolumeClusters, RealClusters);
-    LastPath.clear();
-    ASSERT_TRUE(Engine.ScanPath("S:\\"));
+    ASSERT_TRUE(Engine.ScanPath("S:\\", TScanMode::Rescan));
     ASSERT_NE(Engine.VolumeBitmap, nullptr);
     EXPECT_EQ(Engine.VolumeBitmap->BitCount, RealClusters);
-    EXPECT_GT(Engine.FileCount, 0);
+    EXPECT_GT(Engine.FilesFound, 0);
   }
   EXPECT_LE(Meter.PeakBytes(), ScanCeiling(Image.size() * 2)) << "the image itself is held twice";
 }

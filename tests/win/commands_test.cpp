@@ -154,6 +154,19 @@ TEST_F(CommandsTest, TheRescanEntryRebuildsTheTreeAndOtherVerbsLeaveItAlone) {
   EXPECT_EQ(Names("\\S:"), Whole);
 }
 
+// The listing decides when an NTFS drive is read again: when it is entered from the plugin's root.
+TEST_F(CommandsTest, ADriveEnteredFromTheRootIsReadAgain) {
+  const std::vector<std::string> Whole = Names("\\S:");
+  ASSERT_GT(Whole.size(), 1u);
+  TFileSystem* Engine = DriveEntry('S')->Engine.get();
+  ASSERT_NE(Engine, nullptr);
+  Engine->Root.FirstChild = nullptr;
+  EXPECT_TRUE(Names("\\S:").empty()) << "inside the drive the tree stands";
+  EXPECT_EQ(Names("\\").size(), Drives.Letters.size());
+  EXPECT_EQ(Names("\\S:"), Whole) << "entered from the root, the drive is read again";
+  EXPECT_EQ(DriveEntry('S')->Engine.get(), Engine) << "by the engine it has";
+}
+
 TEST_F(CommandsTest, CancellingTheDestinationFailsAndFreesTheProgressDialog) {
   TDialogRobot Robot({"wait Quenrith Data Recovery", "press 2100", "gone"});
   Robot.Echo = false;

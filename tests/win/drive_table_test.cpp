@@ -48,10 +48,12 @@ class TFakeSystem : public TDriveSystem {
 
 struct TCountingEngine : TFileSystem {
   static int Created, Destroyed, Cleared;
-  explicit TCountingEngine(uint8_t Number) : TFileSystem(Number) { ++Created; }
+  explicit TCountingEngine(uint8_t Number) : TFileSystem(Number, PluginVolume(Number), PluginEngineContext()) {
+    ++Created;
+  }
   ~TCountingEngine() override { ++Destroyed; }
   void ClearTree() override { ++Cleared; }
-  bool ScanPath(const std::string&) override { return false; }
+  bool ScanPath(const std::string&, TScanMode) override { return false; }
   bool BeginRead(TFileRec&) override { return false; }
   bool ReadCluster(TFileRec&, uint32_t, uint8_t*) override { return false; }
   void EndRead(TFileRec&) override {}

@@ -53,7 +53,7 @@ TEST_F(ListingTest, TheRootListsTheDrivesAsFoldersWithoutATime) {
   EXPECT_FALSE(ListNext(h, &Data));
   ListClose(h);
   EXPECT_EQ(Letters, Drives.Letters);
-  EXPECT_TRUE(LastPath.empty());
+  EXPECT_TRUE(LastListedPath.empty());
 }
 
 TEST_F(ListingTest, AFolderListingHoldsOneReferenceAndFollowsTheTree) {
@@ -61,7 +61,7 @@ TEST_F(ListingTest, AFolderListingHoldsOneReferenceAndFollowsTheTree) {
   HANDLE h = ListFirst("\\q:\\docs", &Data);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   EXPECT_EQ(Q().RefCount, 1);
-  EXPECT_EQ(LastPath, "Q:\\DOCS");
+  EXPECT_EQ(LastListedPath, "Q:\\DOCS");
   EXPECT_STREQ(Data.cFileName, "Letters");
   std::vector<std::string> Names{Data.cFileName};
   std::vector<DWORD> Sizes{Data.nFileSizeLow};
@@ -83,13 +83,13 @@ TEST_F(ListingTest, EmptyFoldersAndMissingPathsAreToldApart) {
   EXPECT_TRUE(Names("\\Q:\\Reuse\\Old folder", &Error).empty());
   EXPECT_EQ(Error, static_cast<DWORD>(ERROR_NO_MORE_FILES));
   EXPECT_EQ(Q().RefCount, 0);
-  EXPECT_EQ(LastPath, "Q:\\REUSE\\OLD FOLDER");
+  EXPECT_EQ(LastListedPath, "Q:\\REUSE\\OLD FOLDER");
   for (const char* Path : {"\\Q:\\Holiday photo 2019.jpg", "\\Q:\\DOCS\\Gone", "\\Q:\\Reuse\\Old folder\\Deeper"}) {
     Error = 0;
     EXPECT_TRUE(Names(Path, &Error).empty()) << Path;
     EXPECT_NE(Error, static_cast<DWORD>(ERROR_NO_MORE_FILES)) << Path;
     EXPECT_EQ(Q().RefCount, 0) << Path;
-    EXPECT_EQ(LastPath, "Q:\\REUSE\\OLD FOLDER") << "a path that does not resolve leaves LastPath";
+    EXPECT_EQ(LastListedPath, "Q:\\REUSE\\OLD FOLDER") << "a path that does not resolve leaves LastListedPath";
     ASSERT_TRUE(Q().Engine);
     EXPECT_EQ(Q().Engine->Root.FirstChild, nullptr) << "the tree is cleared: " << Path;
   }
@@ -101,12 +101,12 @@ TEST_F(ListingTest, ListingsAreRefusedWhileTheHostCopiesOrSearches) {
   ListingBlocked = true;
   EXPECT_TRUE(Names("\\", &Error).empty());
   EXPECT_EQ(Error, static_cast<DWORD>(ERROR_NO_MORE_FILES));
-  EXPECT_EQ(LastPath, "Q:\\DOCS");
+  EXPECT_EQ(LastListedPath, "Q:\\DOCS");
   ListingBlocked = false;
   TextSearchBlocked = true;
   EXPECT_TRUE(Names("\\Q:\\Frag", &Error).empty());
   EXPECT_EQ(Error, static_cast<DWORD>(ERROR_NO_MORE_FILES));
-  EXPECT_EQ(LastPath, "Q:\\Frag") << "the path as the host gave it";
+  EXPECT_EQ(LastListedPath, "Q:\\Frag") << "the path as the host gave it";
   EXPECT_EQ(Names("\\").size(), Drives.Letters.size()) << "the root still lists";
   TextSearchBlocked = false;
 }
@@ -150,6 +150,16 @@ TEST(FindData, EntriesBecomeTheHostsRecord) {
   EXPECT_EQ(s.wMilliseconds, 150);
   EXPECT_EQ(Data.ftLastAccessTime.dwLowDateTime, 0u) << "a date of 0 is no time";
   EXPECT_EQ(Data.ftLastAccessTime.dwHighDateTime, 0u);
+
+  // Each of the engines' marks shows as the one bit the host has always seen for them.
+  Entry.Attributes = 0x20;
+  for (const auto& [Marks, Shown] : {std::pair<uint8_t, DWORD>{0, 0x20}, {MarkEncrypted, 0xA0}, {MarkFolderRead, 0xA0},
+                                     {MarkStartByType, 0xA0}, {MarkFolderRead | MarkStartByType, 0xA0}}) {
+    Entry.Marks = Marks;
+    FillEntryItem(Entry, &Data);
+    EXPECT_EQ(Data.dwFileAttributes, Shown) << int(Marks);
+  }
+  Entry.Marks = 0;
 
   Entry.Attributes = AttrFolder;
   Entry.Erased = 0;

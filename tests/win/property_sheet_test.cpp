@@ -62,24 +62,25 @@ const std::regex GroupedNumber("[1-9][0-9]{0,2}( [0-9]{3})*");
 // An engine whose clusters the test decides.
 class TMapEngine : public TFileSystem {
  public:
-  TMapEngine(uint8_t AKind, uint32_t ACount) : TFileSystem(4), Kind(AKind), Count(ACount) {
+  TMapEngine(TMapKind AKind, uint32_t ACount)
+      : TFileSystem(4, PluginVolume(4), PluginEngineContext()), Kind(AKind), Count(ACount) {
     FileSystemName = "FAT";
     SectorsPerCluster = 8;
     BytesPerSector = 512;
     BytesPerCluster = 4096;
     Valid = true;
   }
-  uint8_t Kind;
+  TMapKind Kind;
   uint32_t Count;
   bool OpenVolume() override { return true; }
-  bool ScanPath(const std::string&) override { return true; }
+  bool ScanPath(const std::string&, TScanMode) override { return true; }
   bool BeginRead(TFileRec&) override { return true; }
   bool ReadCluster(TFileRec&, uint32_t, uint8_t*) override { return false; }
   void EndRead(TFileRec&) override {}
-  std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec&, uint8_t& AKind, uint32_t& ACount) override {
+  std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec&, TMapKind& AKind, uint32_t& ACount) override {
     AKind = Kind;
     ACount = Count;
-    if (Kind != 2) return nullptr;
+    if (Kind != TMapKind::PerCluster) return nullptr;
     auto Map = std::make_unique<TBitsMap>(Count);
     for (uint32_t i = 0; i < Count; i += 3) Map->SetBit(i, true);
     return Map;
@@ -237,7 +238,7 @@ class PropertySheetTest : public testing::Test {
     ASSERT_NE(LanguageModule, LibraryModule);
   }
   static TFileRec* Find(TFileSystem& Engine, const std::string& Folder, const std::string& Name) {
-    if (!Engine.ScanPath(Folder) || !Engine.WalkPath(Folder)) return nullptr;
+    if (!Engine.ScanPath(Folder, TScanMode::KeepTree) || !Engine.WalkPath(Folder)) return nullptr;
     for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling)
       if (c->Name == Name) return c;
     return nullptr;
@@ -264,7 +265,7 @@ class PropertySheetTest : public testing::Test {
 
 TEST_F(PropertySheetTest, TheFat32DiskSheetFillsEveryLineItHasFiguresFor) {
   if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
-  TFAT Engine('R' - '@');
+  TFAT Engine('R' - '@', PluginVolume('R' - '@'), PluginEngineContext());
   ASSERT_TRUE(Engine.Valid);
   const std::vector<uint8_t> Boot = BootSector('R');
   ASSERT_EQ(Boot.size(), 512u);
@@ -289,7 +290,7 @@ TEST_F(PropertySheetTest, TheFat32DiskSheetFillsEveryLineItHasFiguresFor) {
 
 TEST_F(PropertySheetTest, TheFat16DiskSheetGivesTheRootAsASectorNumber) {
   if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
-  TFAT Engine('P' - '@');
+  TFAT Engine('P' - '@', PluginVolume('P' - '@'), PluginEngineContext());
   ASSERT_TRUE(Engine.Valid);
   const std::vector<uint8_t> Boot = BootSector('P');
   ASSERT_EQ(Boot.size(), 512u);
@@ -303,7 +304,7 @@ TEST_F(PropertySheetTest, TheFat16DiskSheetGivesTheRootAsASectorNumber) {
 
 TEST_F(PropertySheetTest, TheNtfsDiskSheetShowsVersionRecordsAndMirror) {
   if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
-  TNTFS Engine('S' - '@');
+  TNTFS Engine('S' - '@', PluginVolume('S' - '@'), PluginEngineContext());
   ASSERT_TRUE(Engine.Valid);
   const std::vector<uint8_t> Boot = BootSector('S');
   ASSERT_EQ(Boot.size(), 512u);
@@ -321,7 +322,7 @@ TEST_F(PropertySheetTest, TheNtfsDiskSheetShowsVersionRecordsAndMirror) {
 
 TEST_F(PropertySheetTest, TheGeometryQueryFillsCylindersAndDiskType) {
   // Wine answers the query for its own drive C: (not for the loop devices of the fixtures).
-  TMapEngine Engine(0, 0);
+  TMapEngine Engine(TMapKind::AllFree, 0);
   Engine.DriveNumber = 3;
   Engine.DriveLetter = 'C';
   Engine.Volume = CreateVolume(3, true);
@@ -333,7 +334,7 @@ TEST_F(PropertySheetTest, TheGeometryQueryFillsCylindersAndDiskType) {
 
 TEST_F(PropertySheetTest, ADiskSheetNeedsARecognisedVolumeAndNamesItsDrive) {
   struct TBlankEngine : TMapEngine {
-    TBlankEngine() : TMapEngine(0, 0) {}
+    TBlankEngine() : TMapEngine(TMapKind::AllFree, 0) {}
     void FillDiskPage(TPropertyPage&) override {}
   } Engine;
   Engine.DriveLetter = 'D';
@@ -349,7 +350,7 @@ TEST_F(PropertySheetTest, ADiskSheetNeedsARecognisedVolumeAndNamesItsDrive) {
 
 TEST_F(PropertySheetTest, AnErasedFatFileShowsItsPartlyUsedClusters) {
   if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
-  TFAT Engine('Q' - '@');
+  TFAT Engine('Q' - '@', PluginVolume('Q' - '@'), PluginEngineContext());
   TFileRec* Entry = Find(Engine, "Q:\\FRAG\\", "Fragmented file.bin");
   ASSERT_NE(Entry, nullptr);
   Engine.AnalyzeEntry(*Entry);
@@ -380,12 +381,11 @@ TEST_F(PropertySheetTest, AnErasedFatFileShowsItsPartlyUsedClusters) {
     EXPECT_EQ(TSheet::Count(GetDlgItem(s.Page(), IDC_MAP_LEGEND_USED), Red), 32);
     s.Shot("entry-fat-clusters.bmp");
   }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
-  EXPECT_EQ(ClusterMap.Usage, nullptr) << "the map is freed with the sheet";
 }
 
 TEST_F(PropertySheetTest, AnNtfsCompressedFileShowsItsCompressedSizeGrouped) {
   if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
-  TNTFS Engine('S' - '@');
+  TNTFS Engine('S' - '@', PluginVolume('S' - '@'), PluginEngineContext());
   TFileRec* Entry = Find(Engine, "S:\\COMPRESSED\\", "Server log.txt");
   ASSERT_NE(Entry, nullptr);
   PropertyTarget.Entry = *Entry;
@@ -404,7 +404,7 @@ TEST_F(PropertySheetTest, AnNtfsCompressedFileShowsItsCompressedSizeGrouped) {
 }
 
 TEST_F(PropertySheetTest, AnEntryWithoutClustersHasOnlyTheGeneralPage) {
-  TMapEngine Engine(0, 0);
+  TMapEngine Engine(TMapKind::AllFree, 0);
   PropertyTarget.Entry = TFileRec();
   PropertyTarget.Entry.Name = "Folder";
   PropertyTarget.Entry.Attributes = AttrFolder;
@@ -418,7 +418,7 @@ TEST_F(PropertySheetTest, AnEntryWithoutClustersHasOnlyTheGeneralPage) {
 }
 
 TEST_F(PropertySheetTest, AMapOf5000ClustersScrollsByLinesAndPages) {
-  TMapEngine Engine(2, 5000);
+  TMapEngine Engine(TMapKind::PerCluster, 5000);
   ShowMap(Engine, [](const TSheet& s) {
     HWND Map = MapOf(s);
     SCROLLINFO Info = {};
@@ -454,7 +454,7 @@ TEST_F(PropertySheetTest, AMapOf5000ClustersScrollsByLinesAndPages) {
 }
 
 TEST_F(PropertySheetTest, KindThreeShowsOneUsedSquareAndSevenFree) {
-  TMapEngine Engine(3, 8);
+  TMapEngine Engine(TMapKind::FirstUsed, 8);
   ShowMap(Engine, [](const TSheet& s) {
     EXPECT_EQ(TSheet::Count(MapOf(s), Red), 32);
     EXPECT_EQ(TSheet::Count(MapOf(s), Blue), 7 * 32);
@@ -475,17 +475,17 @@ TEST_F(PropertySheetTest, KindThreeShowsOneUsedSquareAndSevenFree) {
 
 TEST_F(PropertySheetTest, NoClustersShowNoSquaresAndNoScrollBarAndNoMapShowsItsText) {
   struct Case {
-    uint8_t Kind;
+    TMapKind Kind;
     uint32_t Count;
     bool Text;
-  } Cases[] = {{0, 0, false}, {2, 0, false}, {4, 0, true}};
+  } Cases[] = {{TMapKind::AllFree, 0, false}, {TMapKind::PerCluster, 0, false}, {TMapKind::None, 0, true}};
   for (const Case& c : Cases) {
     TMapEngine Engine(c.Kind, c.Count);
     ShowMap(Engine, [&](const TSheet& s) {
       EXPECT_EQ(TSheet::Count(MapOf(s), Red) + TSheet::Count(MapOf(s), Blue), 0) << int(c.Kind);
       EXPECT_EQ(GetWindowLongA(MapOf(s), GWL_STYLE) & WS_VSCROLL, 0) << int(c.Kind);
       EXPECT_EQ(TSheet::Count(MapOf(s), RGB(0, 0, 0)) > 0, c.Text) << "the centred text of kind " << int(c.Kind);
-    }, c.Kind == 4 ? "entry-no-map.bmp" : nullptr);
+    }, c.Kind == TMapKind::None ? "entry-no-map.bmp" : nullptr);
   }
 }
 
@@ -493,14 +493,14 @@ TEST_F(PropertySheetTest, TheGermanModuleCarriesTheSheets) {
   if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
   UseGerman();
   {
-    TFAT Engine('R' - '@');
+    TFAT Engine('R' - '@', PluginVolume('R' - '@'), PluginEngineContext());
     EXPECT_TRUE(WithSheet("Eigenschaften R:\\", [](const TSheet& s) {
       EXPECT_EQ(s.Text(IDC_DISK_FILE_SYSTEM), "FAT32");
       s.Shot("disk-fat32-de.bmp");
     }, [&] { ShowDiskProperties(Engine); }));
   }
   {
-    TNTFS Engine('S' - '@');
+    TNTFS Engine('S' - '@', PluginVolume('S' - '@'), PluginEngineContext());
     EXPECT_TRUE(WithSheet("Eigenschaften S:\\", [](const TSheet& s) {
       EXPECT_EQ(s.Text(IDC_DISK_FILE_SYSTEM), "NTFS 3.1");
       s.Shot("disk-ntfs-de.bmp");
@@ -513,7 +513,7 @@ TEST_F(PropertySheetTest, TheGermanModuleCarriesTheSheets) {
       s.Shot("entry-ntfs-compressed-de.bmp");
     }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
   }
-  TFAT Engine('Q' - '@');
+  TFAT Engine('Q' - '@', PluginVolume('Q' - '@'), PluginEngineContext());
   TFileRec* Entry = Find(Engine, "Q:\\FRAG\\", "Fragmented file.bin");
   ASSERT_NE(Entry, nullptr);
   Engine.AnalyzeEntry(*Entry);
@@ -530,7 +530,7 @@ TEST_F(PropertySheetTest, TheGermanModuleCarriesTheSheets) {
 }
 
 TEST_F(PropertySheetTest, TheNameAndLocationOfAnEntryKeepTheirAmpersands) {
-  TMapEngine Engine(0, 0);
+  TMapEngine Engine(TMapKind::AllFree, 0);
   Engine.Root.Name = "W:";
   TFileRec Folder;
   Folder.Name = "T&J";
@@ -557,9 +557,9 @@ TEST_F(PropertySheetTest, TheNameAndLocationOfAnEntryKeepTheirAmpersands) {
 TEST_F(PropertySheetTest, EveryLabelOfThePagesFitsInEnglishAndGerman) {
   // The templates' own texts: an engine that fills in nothing.
   struct TLabelEngine : TMapEngine {
-    TLabelEngine() : TMapEngine(0, 0) { DriveLetter = 'D'; }
+    TLabelEngine() : TMapEngine(TMapKind::AllFree, 0) { DriveLetter = 'D'; }
     void FillDiskPage(TPropertyPage&) override {}
-    void FillEntryPage(TPropertyPage&) override {}
+    void FillEntryPage(TPropertyPage&, const TFileRec&) override {}
   };
   for (const bool German : {false, true}) {
     if (German) UseGerman();

@@ -9,11 +9,11 @@
 #include "test_support.h"
 
 TEST(Startup, InitSetsTheSharedState) {
-  LastPath = "C:\\OLD";
+  LastListedPath = "C:\\OLD";
   ListingBlocked = true;
   EXPECT_EQ(InitPlugin(7, nullptr), 0);
   EXPECT_EQ(PluginNumber, 7);
-  EXPECT_TRUE(LastPath.empty());
+  EXPECT_TRUE(LastListedPath.empty());
   EXPECT_FALSE(ListingBlocked);
   EXPECT_EQ(RescanEntryName, " :: Rescan this disk ::");
   EXPECT_EQ(HelpFile, ProgramFolder() + "win_tests.hlp");

@@ -5,8 +5,17 @@
 #include <prsht.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/volume.h"
+#include "host/drive_table.h"
+#include "host/plugin_state.h"
+
+// The reader of drive Number that the plugin's volume factory makes, for engines a test makes as
+// the drive table does (with PluginEngineContext).
+inline std::unique_ptr<TVolume> PluginVolume(uint8_t Number) { return CreateVolume(Number, PlatformIsNT); }
 
 // Folder of the test program, with a trailing backslash (the build folder of its preset).
 std::string ProgramFolder();

@@ -29,7 +29,6 @@
 #include "../../engine/engine_host.h"
 #include "../../engine/file_result.h"
 #include "../../engine/file_system.h"
-#include "../../engine/scan_limits.h"
 #include "../../engine/tree_walk.h"
 #include "../../fat/fat.h"
 #include "../../filetypes/ft_checker.h"
@@ -55,8 +54,6 @@ const uint8_t SignatureTable[] = {
 std::string ImagePath;
 // The engines name the volume by a drive; the program prints paths without it.
 constexpr uint8_t DriveNumber = 3;  // C:
-
-std::unique_ptr<TVolume> MakeImageVolume(uint8_t, bool) { return std::make_unique<TImageVolume>(ImagePath); }
 
 // The engine host of a console: English texts, messages and progress on stderr, recovered files
 // written with the entry's write time.
@@ -206,8 +203,9 @@ char* PutItemHead(const TFileRec& e, char* Head) {
   static const char Hex[] = "0123456789ABCDEF";
   char* At = Head;
   for (int i = 0; i < 6; ++i) *At++ = '0';
-  *At++ = Hex[e.Attributes >> 4];
-  *At++ = Hex[e.Attributes & 15];
+  const uint8_t Attributes = e.ListedAttributes();
+  *At++ = Hex[Attributes >> 4];
+  *At++ = Hex[Attributes & 15];
   *At++ = ' ';
   At = PutNumber(At, Size, 1);
   *At++ = ' ';
@@ -233,6 +231,7 @@ void PrintItem(const TFileRec& e, const std::string& Prefix, const std::string& 
 class TSession {
  public:
   std::unique_ptr<TFileSystem> Engine;
+  bool Listed = false;  // a folder was listed already
 
   // Which engine reads the image: NTFS by its boot sector's name, FAT by its boot signature.
   bool Open() {
@@ -250,10 +249,15 @@ class TSession {
       fprintf(stderr, "quenrith: %s holds neither a FAT nor an NTFS volume\n", ImagePath.c_str());
       return false;
     }
+    std::error_code Error;
+    const uintmax_t Bytes = std::filesystem::file_size(ImagePath, Error);
+    // A block device has no file size: its scans keep to the engines' own bounds.
+    const TEngineContext Context{Host, Error ? TScanLimits{} : ScanLimitsFor(Bytes), true, FileTypeChecker.get()};
+    auto Volume = std::make_unique<TImageVolume>(ImagePath);
     if (Ntfs)
-      Engine = std::make_unique<TNTFS>(DriveNumber);
+      Engine = std::make_unique<TNTFS>(DriveNumber, std::move(Volume), Context);
     else
-      Engine = std::make_unique<TFAT>(DriveNumber);
+      Engine = std::make_unique<TFAT>(DriveNumber, std::move(Volume), Context);
     if (!Engine->Valid) {
       fprintf(stderr, "quenrith: the volume in %s cannot be read\n", ImagePath.c_str());
       return false;
@@ -267,9 +271,11 @@ class TSession {
     const std::string Rest = Host.UpperCase(Path);
     std::string Folder = std::string(1, Engine->DriveLetter) + ":" + Rest;
     if (Folder.back() != '\\') Folder.push_back('\\');
-    const bool Found = OpenFolder(*Engine, Folder, First);
+    // The first listing reads the volume; those that follow keep its tree, as the host's do
+    // inside a drive.
+    const bool Found = OpenFolder(*Engine, Folder, Listed ? TScanMode::KeepTree : TScanMode::Rescan, First);
     Host.EndLine();
-    if (Found) LastPath = std::string(1, Engine->DriveLetter) + ":" + Rest;
+    if (Found) Listed = true;
     return Found;
   }
 
@@ -404,9 +410,6 @@ int main(int argc, char** argv) {
     ImagePath = Full;
     free(Full);
   }
-  SetEngineHost(&Host);
-  SetVolumeFactory(MakeImageVolume);
-  BuildValidNameCharacters();
   FileTypeChecker = std::make_unique<TFTChecker>(SignatureTable, static_cast<uint32_t>(sizeof(SignatureTable)));
   TSession Session;
   if (Command == "tree" && argc <= 4) {
