@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "engine/file_system.h"
-#include "engine/scan_limits.h"
 #include "engine/tree_walk.h"
+#include "engine_context.h"
 
 namespace {
 
 // A:\ holds Docs\ (Old\ (Deep\ (note.txt)), a.txt), b.txt, Gone\ (a folder whose scan fails) and
 // a folder whose name is longer than the host's find data.
 struct TTreeEngine : TFileSystem {
-  TTreeEngine() : TFileSystem(1) {
+  TTreeEngine() : TFileSystem(1, nullptr, TestContext()) {
     Docs = Add(&Root, "Docs", true);
     Old = Add(Docs, "Old", true);
     Deep = Add(Old, "Deep", true);
@@ -29,13 +29,14 @@ struct TTreeEngine : TFileSystem {
     auto* r = new TFileRec;
     r->Parent = Parent;
     r->Name = Name;
-    r->UpperName = EngineHost().UpperCase(Name);
+    r->UpperName = Host.UpperCase(Name);
     r->Attributes = Folder ? AttrFolder : 0;
     Entries.AddChild(r);
     return r;
   }
-  bool ScanPath(const std::string& Path) override {
+  bool ScanPath(const std::string& Path, TScanMode Mode) override {
     Scans.push_back(Path);
+    Modes.push_back(Mode);
     return Fail.count(Path) == 0;
   }
   void ClearTree() override { ++Cleared; }
@@ -45,6 +46,7 @@ struct TTreeEngine : TFileSystem {
 
   TFileRec *Docs, *Old, *Deep;
   std::vector<std::string> Scans;
+  std::vector<TScanMode> Modes;
   std::set<std::string> Fail{"A:\\GONE\\"};
   int Cleared = 0;
 };
@@ -69,7 +71,6 @@ class TreeWalk : public testing::TestWithParam<TWalkCase> {};
 TEST_P(TreeWalk, VisitsEntriesBeforeTheirChildrenWithinItsLimits) {
   const TWalkCase& c = GetParam();
   TTreeEngine e;
-  LastPath.clear();
   std::vector<std::string> Visited;
   const TTreeWalk Walked = WalkTree(
       e, "A:\\",
@@ -131,32 +132,30 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
-TEST(TreeWalk, LeavesTheFolderItOpenedAsTheLastListed) {
+TEST(TreeWalk, KeepsTheTreeItStandsOn) {
   TTreeEngine e;
-  LastPath.clear();
   TFileRec* First = nullptr;
-  ASSERT_TRUE(OpenFolder(e, "A:\\DOCS\\", First));
+  ASSERT_TRUE(OpenFolder(e, "A:\\DOCS\\", TScanMode::Rescan, First));
   EXPECT_EQ(First, e.Old);
   WalkTreeBelow(e, "A:\\Docs\\", First, [](const std::string&, TFileRec&) { return true; });
-  // The last folder scanned: an engine that rescans on a drive's first listing does not rescan
-  // under the walk's feet.
-  EXPECT_EQ(LastPath, "A:\\DOCS\\OLD\\DEEP");
   EXPECT_EQ(e.Scans, (std::vector<std::string>{"A:\\DOCS\\", "A:\\DOCS\\OLD\\", "A:\\DOCS\\OLD\\DEEP\\"}));
+  // The opening asked for a fresh read; an engine that reads the whole volume at once (NTFS)
+  // does not read it again under the walk's feet.
+  EXPECT_EQ(e.Modes, (std::vector<TScanMode>{TScanMode::Rescan, TScanMode::KeepTree, TScanMode::KeepTree}));
   EXPECT_FALSE(WalkTree(e, "A:\\Gone\\", [](const std::string&, TFileRec&) { return true; }).Found);
-  LastPath.clear();
 }
 
 TEST(OpenFolder, DropsTheTreeOnlyWhenTheScanPassedAFolderItDoesNotHold) {
   TTreeEngine e;
   TFileRec* First = nullptr;
-  EXPECT_FALSE(OpenFolder(e, "A:\\GONE\\", First));
+  EXPECT_FALSE(OpenFolder(e, "A:\\GONE\\", TScanMode::KeepTree, First));
   EXPECT_EQ(e.Cleared, 0) << "a scan that failed leaves the tree";
-  EXPECT_FALSE(OpenFolder(e, "A:\\MISSING\\", First));
+  EXPECT_FALSE(OpenFolder(e, "A:\\MISSING\\", TScanMode::KeepTree, First));
   EXPECT_EQ(First, nullptr);
   EXPECT_EQ(e.Cleared, 1) << "the next visit scans afresh";
-  EXPECT_FALSE(OpenFolder(e, "A:\\B.TXT\\", First)) << "a file is no folder";
+  EXPECT_FALSE(OpenFolder(e, "A:\\B.TXT\\", TScanMode::KeepTree, First)) << "a file is no folder";
   EXPECT_EQ(e.Cleared, 2);
-  ASSERT_TRUE(OpenFolder(e, "A:\\DOCS\\OLD\\DEEP\\", First));
+  ASSERT_TRUE(OpenFolder(e, "A:\\DOCS\\OLD\\DEEP\\", TScanMode::KeepTree, First));
   ASSERT_NE(First, nullptr);
   EXPECT_EQ(First->Name, "note.txt");
   EXPECT_EQ(e.Current, e.Deep);
