@@ -65,10 +65,6 @@ class TFileSystem {
   TFileSystem& operator=(const TFileSystem&) = delete;
 
   // The operations.
-  // The engine's own controls in the destination dialog (Dialog is the window handle).
-  virtual intptr_t SaveDialogProc(void* /*Dialog*/, uint32_t /*Msg*/, uintptr_t /*WParam*/, intptr_t /*LParam*/) {
-    return 0;
-  }
   // The cluster page's map of Entry: Kind 0 all free, 1 all in use, 2 per cluster (the map is
   // returned), 3 the first in use, 4 none.
   virtual std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec& /*Entry*/, uint8_t& Kind, uint32_t& Count) {

@@ -16,7 +16,7 @@ bool LegalSectorsPerCluster(uint32_t v) { return v != 0 && v <= 128 && (v & (v -
 TFAT::TFAT(uint8_t ADriveNumber) : TFileSystem(ADriveNumber) {
   LoadDefaultOptions();
   FileSystemName = "FAT";
-  SmartRecovery = true;
+  Options.Smart = true;
   Valid = ReadBootSector();
   if (Valid) CachedFatSector = -1;
 }

@@ -8,6 +8,7 @@
 #include "../engine/byte_reader.h"
 #include "../engine/file_system.h"
 #include "fat_layout.h"
+#include "fat_options.h"
 
 class TFAT : public TFileSystem {
  public:
@@ -19,10 +20,7 @@ class TFAT : public TFileSystem {
   uint32_t FirstDataSector = 0;
   std::vector<uint8_t> FatBuffer;
   int64_t CachedFatSector = -1;
-  bool SmartRecovery = true;
-  bool TypeMatch = true;
-  bool FolderMatch = true;
-  bool SaveVariants = false;
+  TFatOptions Options;
 
   explicit TFAT(uint8_t ADriveNumber);
 
@@ -30,7 +28,6 @@ class TFAT : public TFileSystem {
   uint32_t CurrentCluster = 0;
   TFileRec* ReadEntry = nullptr;
 
-  intptr_t SaveDialogProc(void* Dialog, uint32_t Msg, uintptr_t WParam, intptr_t LParam) override;
   std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec& Entry, uint8_t& Kind, uint32_t& Count) override;
   bool OpenVolume() override;
   bool ScanPath(const std::string& Path) override;

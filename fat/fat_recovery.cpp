@@ -1,5 +1,5 @@
 // Rebuilding an erased FAT file's clusters: the reading modes, the damage estimate, the repair of
-// start clusters that lost their upper half, variants, and the FAT part of the destination dialog.
+// start clusters that lost their upper half, and variants.
 #include <algorithm>
 #include <cstdio>
 
@@ -10,54 +10,19 @@
 
 namespace {
 
-constexpr uint32_t WmInitDialog = 0x110;
-constexpr uint32_t WmCommand = 0x111;
-constexpr uint32_t BmGetCheck = 0xF0;
-constexpr uint32_t BmSetCheck = 0xF1;
-constexpr int ControlStandard = 300;
-constexpr int ControlSmart = 400;
-constexpr int ControlVariants = 500;
-constexpr int ControlSave = 2101;
-
 enum : uint8_t { FollowTable = 1, Consecutive = 2, ConsecutiveFree = 3 };
 
 }  // namespace
 
 void TFAT::LoadDefaultOptions() {
-  SmartRecovery = EngineHost().ReadOption("FAT", "DefaultSmart", true);
-  TypeMatch = EngineHost().ReadOption("FAT", "DefaultTypeMatch", true);
-  FolderMatch = EngineHost().ReadOption("FAT", "DefaultFolderMatch", true);
-  SaveVariants = false;
-}
-
-intptr_t TFAT::SaveDialogProc(void* Dialog, uint32_t Msg, uintptr_t WParam, intptr_t) {
-  TEngineHost& Host = EngineHost();
-  if (Msg == WmInitDialog) {
-    SmartRecovery = Host.ReadOption(FileSystemName, "SmartRecovery", true);
-    SaveVariants = Host.ReadOption(FileSystemName, "Variants", false);
-    Host.SendControlMessage(Dialog, SmartRecovery ? ControlSmart : ControlStandard, BmSetCheck, 1, 0);
-    if (SaveVariants) Host.SendControlMessage(Dialog, ControlVariants, BmSetCheck, 1, 0);
-  } else if (Msg == WmCommand) {
-    const int Id = static_cast<int>(WParam & 0xFFFF);
-    if (Id == ControlStandard) {
-      Host.SendControlMessage(Dialog, ControlSmart, BmSetCheck, 0, 0);
-    } else if (Id == ControlSmart) {
-      Host.SendControlMessage(Dialog, ControlStandard, BmSetCheck, 0, 0);
-    } else if (Id == ControlSave) {
-      SmartRecovery = Host.SendControlMessage(Dialog, ControlSmart, BmGetCheck, 0, 0) == 1;
-      SaveVariants = Host.SendControlMessage(Dialog, ControlVariants, BmGetCheck, 0, 0) == 1;
-      Host.WriteOption(FileSystemName, "SmartRecovery", SmartRecovery);
-      Host.WriteOption(FileSystemName, "Variants", SaveVariants);
-    }
-  }
-  return 0;
+  Options = ReadFatDefaults([](const TOptionKey& Key) { return EngineHost().ReadOption(Key.Section, Key.Key, Key.Default); });
 }
 
 bool TFAT::BeginRead(TFileRec& Entry) {
   LastIndex = -1;
   CurrentCluster = 0;
   ReadEntry = &Entry;
-  ReadMode = !Entry.Erased ? FollowTable : ((SmartRecovery && Entry.Damage > 0 && Entry.Damage <= 100) ? ConsecutiveFree : Consecutive);
+  ReadMode = !Entry.Erased ? FollowTable : ((Options.Smart && Entry.Damage > 0 && Entry.Damage <= 100) ? ConsecutiveFree : Consecutive);
   return true;
 }
 
@@ -168,9 +133,9 @@ void TFAT::AnalyzeEntry(TFileRec& Entry) {
   OpenVolume();
   if (Entry.Erased) {
     if (Entry.IsFolder()) {
-      if (FolderMatch) MatchFolder(Entry);
+      if (Options.FolderMatch) MatchFolder(Entry);
     } else {
-      if (TypeMatch) MatchFileType(Entry, Entry.Size);
+      if (Options.TypeMatch) MatchFileType(Entry, Entry.Size);
       Entry.Damage = Entry.Size != 0 ? DamagePercent(Entry.Location, Entry.Size) : DamageUnknown;
     }
   }
@@ -206,7 +171,7 @@ bool TFAT::RecoverEntry(TFileRec& Entry, const std::string& Target, bool AHostMo
   std::string Folder, FileName;
   if (!StartRecovery(Target, AHostMode, Folder, FileName)) return false;
   std::vector<TFileRec> Variants;
-  if (SaveVariants && Entry.Size != 0 && Uncertain(Entry)) {
+  if (Options.Variants && Entry.Size != 0 && Uncertain(Entry)) {
     const size_t Dot = FileName.find_last_of('.');
     const std::string Extension = Dot != std::string::npos ? FileName.substr(Dot) : std::string();
     int n = 1;

@@ -13,6 +13,7 @@
 #include "../ui/wait_dialog.h"
 #include "../engine/file_rec.h"
 #include "../engine/file_system.h"
+#include "../fat/fat.h"
 #include "../settings/ini_file.h"
 #include "dos_file_time.h"
 #include "plugin_state.h"
@@ -94,10 +95,6 @@ class TWin32EngineHost : public TEngineHost {
 
   bool IsAlphaNumeric(uint8_t Code) override { return IsCharAlphaNumericA(static_cast<CHAR>(Code)) != 0; }
 
-  intptr_t SendControlMessage(void* Dialog, int Control, uint32_t Msg, uintptr_t WParam, intptr_t LParam) override {
-    return SendDlgItemMessageA(static_cast<HWND>(Dialog), Control, Msg, WParam, LParam);
-  }
-
   bool ReadOption(const std::string& Section, const char* Key, bool Default) override {
     if (!IniFile) return Default;
     IniFile->Mode = ModeRead;
@@ -141,7 +138,8 @@ class TWin32EngineHost : public TEngineHost {
   }
 
   bool ChooseDestination(TFileSystem& Engine, std::string& Folder) override {
-    return ::ChooseDestination(Engine, Folder);
+    auto* Fat = dynamic_cast<TFAT*>(&Engine);
+    return ::ChooseDestination(Engine, Folder, Fat != nullptr ? &Fat->Options : nullptr);
   }
 
   // Asks again after every rename, since the new name may exist too.

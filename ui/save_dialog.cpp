@@ -25,6 +25,33 @@ std::string ReadRecoveryPath() {
   return IniFile->ExchangeString(PathKey, "");
 }
 
+bool ReadChoice(const TOptionKey& Key) {
+  if (IniFile == nullptr) return Key.Default;
+  IniFile->Mode = ModeRead;
+  IniFile->Section = Key.Section;
+  return IniFile->ExchangeBool(Key.Key, Key.Default);
+}
+
+void WriteChoice(const TOptionKey& Key, bool Value) {
+  if (IniFile == nullptr) return;
+  IniFile->Mode = ModeWrite;
+  IniFile->Section = Key.Section;
+  IniFile->ExchangeBool(Key.Key, Value);
+}
+
+// The FAT controls show the last choice, which the options take at once.
+void ShowFatOptions(HWND Dialog, TFatOptions& Options) {
+  ReadFatChoice(Options, ReadChoice);
+  SendDlgItemMessageA(Dialog, Options.Smart ? IDC_SAVE_SMART : IDC_SAVE_STANDARD, BM_SETCHECK, BST_CHECKED, 0);
+  if (Options.Variants) SendDlgItemMessageA(Dialog, IDC_SAVE_VARIANTS, BM_SETCHECK, BST_CHECKED, 0);
+}
+
+void TakeFatOptions(HWND Dialog, TFatOptions& Options) {
+  Options.Smart = SendDlgItemMessageA(Dialog, IDC_SAVE_SMART, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  Options.Variants = SendDlgItemMessageA(Dialog, IDC_SAVE_VARIANTS, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  WriteFatChoice(Options, WriteChoice);
+}
+
 // The whole text, however long: a path is refused when it is too long, never cut.
 std::string PathBoxText(HWND Window) {
   HWND Box = GetDlgItem(Window, IDC_SAVE_PATH);
@@ -135,11 +162,17 @@ INT_PTR TSaveDialog::DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LPa
     case WM_INITDIALOG:
       LoadRecentPaths(GetDlgItem(Dialog, IDC_SAVE_PATH), RecentSection);
       SetDlgItemTextA(Dialog, IDC_SAVE_PATH, ReadRecoveryPath().c_str());
+      if (Options != nullptr) ShowFatOptions(Dialog, *Options);
       break;
     case WM_HELP:
       ShowContextHelp(reinterpret_cast<const HELPINFO*>(LParam));
       break;
     case WM_COMMAND:
+      // The two methods stay exclusive whatever reaches them.
+      if (Options != nullptr && LOWORD(WParam) == IDC_SAVE_STANDARD)
+        SendDlgItemMessageA(Dialog, IDC_SAVE_SMART, BM_SETCHECK, BST_UNCHECKED, 0);
+      if (Options != nullptr && LOWORD(WParam) == IDC_SAVE_SMART)
+        SendDlgItemMessageA(Dialog, IDC_SAVE_STANDARD, BM_SETCHECK, BST_UNCHECKED, 0);
       if (HIWORD(WParam) != BN_CLICKED) break;
       if (LOWORD(WParam) == IDC_SAVE_BROWSE) {
         std::string Path = PathBoxText(Dialog);
@@ -149,11 +182,11 @@ INT_PTR TSaveDialog::DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LPa
         EndDialog(Dialog, 0);
       } else if (LOWORD(WParam) == IDC_SAVE_SAVE) {
         std::string Path;
+        // A refused destination stores nothing: the user is still choosing.
         if (Engine != nullptr && ValidateDestination(*this, Dialog, Path)) {
           // Remembered once the recovery has written into it (RecordDestination).
           Engine->RecoveryPath = Path;
-          // The engine reads and stores its own options from the same command.
-          Engine->SaveDialogProc(Dialog, Msg, WParam, LParam);
+          if (Options != nullptr) TakeFatOptions(Dialog, *Options);
           EndDialog(Dialog, 1);
           return 0;
         }
@@ -162,14 +195,14 @@ INT_PTR TSaveDialog::DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LPa
     default:
       break;
   }
-  if (Engine != nullptr) Engine->SaveDialogProc(Dialog, Msg, WParam, LParam);
   return DialogLookProc(Dialog, Msg, WParam, LParam);
 }
 
-bool ChooseDestination(TFileSystem& Engine, std::string& Folder) {
+bool ChooseDestination(TFileSystem& Engine, std::string& Folder, TFatOptions* Options) {
   Engine.RecoveryPath = ReadRecoveryPath();
   auto* Dialog = new TSaveDialog;
   Dialog->Engine = &Engine;
+  Dialog->Options = Options;
   const std::string Template = Engine.FileSystemName + "SAVEDLG";
   const INT_PTR Result = Dialog->Execute(LanguageModule, ParentWindow, true, Template.c_str());
   // A dialog that never opened cannot have freed itself.
