@@ -44,13 +44,9 @@ std::string ModuleFileName(HMODULE Module) {
 void RefreshParentWindow() { ParentWindow = GetActiveWindow(); }
 
 void ShowFirstRunAbout() {
-  IniFile->Mode = ModeRead;
-  IniFile->Section = "Main";
-  if (!IniFile->ExchangeBool("First Time", true)) return;
+  if (!IniFile->ReadBool("Main", "First Time", true)) return;
   ShowAboutBox(ParentWindow);
-  IniFile->Mode = ModeWrite;
-  IniFile->Section = "Main";
-  IniFile->ExchangeBool("First Time", false);
+  IniFile->WriteBool("Main", "First Time", false);
 }
 
 namespace {
@@ -71,9 +67,7 @@ bool CanWrite(const std::string& Path) {
 
 // The settings the start reads: the interface language and what depends on it.
 void ApplySettings() {
-  IniFile->Mode = ModeRead;
-  IniFile->Section = "Main";
-  Language = IniFile->ExchangeString("Language", "");
+  Language = IniFile->ReadString("Main", "Language", "");
   ActivateLanguage();
   HelpFile = DefaultHelpFile;
   ChooseLanguageHelpFile();

@@ -15,6 +15,7 @@
 #include "../engine/file_system.h"
 #include "../fat/fat.h"
 #include "../settings/ini_file.h"
+#include "../settings/recent_paths.h"
 #include "dos_file_time.h"
 #include "plugin_state.h"
 #include "target_path.h"
@@ -96,17 +97,11 @@ class TWin32EngineHost : public TEngineHost {
   bool IsAlphaNumeric(uint8_t Code) override { return IsCharAlphaNumericA(static_cast<CHAR>(Code)) != 0; }
 
   bool ReadOption(const std::string& Section, const char* Key, bool Default) override {
-    if (!IniFile) return Default;
-    IniFile->Mode = ModeRead;
-    IniFile->Section = Section;
-    return IniFile->ExchangeBool(Key, Default);
+    return IniFile ? IniFile->ReadBool(Section, Key, Default) : Default;
   }
 
   void WriteOption(const std::string& Section, const char* Key, bool Value) override {
-    if (!IniFile) return;
-    IniFile->Mode = ModeWrite;
-    IniFile->Section = Section;
-    IniFile->ExchangeBool(Key, Value);
+    if (IniFile) IniFile->WriteBool(Section, Key, Value);
   }
 
   std::unique_ptr<TTargetFile> CreateTarget(const std::string& Path) override {

@@ -8,6 +8,7 @@
 #include "../host/target_path.h"
 #include "../settings/ini_file.h"
 #include "../settings/language.h"
+#include "../settings/recent_paths.h"
 #include "../settings/text_ids.h"
 #include "control_ids.h"
 #include "message_dialog.h"
@@ -15,28 +16,12 @@
 
 namespace {
 
-const char* const RecentSection = "Recovery paths";
-const char* const PathKey = "Recovery Path";
-
-std::string ReadRecoveryPath() {
-  if (IniFile == nullptr) return std::string();
-  IniFile->Mode = ModeRead;
-  IniFile->Section = "Main";
-  return IniFile->ExchangeString(PathKey, "");
-}
-
 bool ReadChoice(const TOptionKey& Key) {
-  if (IniFile == nullptr) return Key.Default;
-  IniFile->Mode = ModeRead;
-  IniFile->Section = Key.Section;
-  return IniFile->ExchangeBool(Key.Key, Key.Default);
+  return IniFile != nullptr ? IniFile->ReadBool(Key.Section, Key.Key, Key.Default) : Key.Default;
 }
 
 void WriteChoice(const TOptionKey& Key, bool Value) {
-  if (IniFile == nullptr) return;
-  IniFile->Mode = ModeWrite;
-  IniFile->Section = Key.Section;
-  IniFile->ExchangeBool(Key.Key, Value);
+  if (IniFile != nullptr) IniFile->WriteBool(Key.Section, Key.Key, Value);
 }
 
 // The FAT controls show the last choice, which the options take at once.
@@ -96,28 +81,6 @@ std::string AddBackslash(const std::string& Path) {
   return Path + "\\";
 }
 
-std::vector<std::string> WithRecentPath(std::vector<std::string> List, const std::string& Path, size_t Max) {
-  for (auto i = List.begin(); i != List.end();)
-    i = lstrcmpiA(i->c_str(), Path.c_str()) == 0 ? List.erase(i) : i + 1;
-  List.insert(List.begin(), Path);
-  if (List.size() > Max) List.resize(Max);
-  return List;
-}
-
-void RecordDestination(const std::string& Path) {
-  if (IniFile == nullptr || Path.empty()) return;
-  IniFile->Mode = ModeWrite;
-  IniFile->Section = "Main";
-  IniFile->ExchangeString(PathKey, Path);
-  std::vector<std::string> Lines;
-  IniFile->Mode = ModeRead;
-  IniFile->Section = RecentSection;
-  IniFile->ExchangeLines(Lines);
-  Lines = WithRecentPath(std::move(Lines), Path, RecentPathLimit);
-  IniFile->Mode = ModeWrite;
-  IniFile->ExchangeLines(Lines);
-}
-
 bool BrowseForFolder(HWND Owner, const std::string& Title, std::string& Path) {
   BROWSEINFOA Info = {};
   Info.hwndOwner = Owner;
@@ -160,7 +123,7 @@ bool ValidateDestination(TSaveDialog& Dialog, HWND Window, std::string& Path) {
 INT_PTR TSaveDialog::DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) {
   switch (Msg) {
     case WM_INITDIALOG:
-      LoadRecentPaths(GetDlgItem(Dialog, IDC_SAVE_PATH), RecentSection);
+      LoadRecentPaths(GetDlgItem(Dialog, IDC_SAVE_PATH), RecentPathsSection);
       SetDlgItemTextA(Dialog, IDC_SAVE_PATH, ReadRecoveryPath().c_str());
       if (Options != nullptr) ShowFatOptions(Dialog, *Options);
       break;

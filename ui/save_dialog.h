@@ -3,7 +3,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "../fat/fat_options.h"
 #include "dialog.h"
@@ -26,13 +25,5 @@ bool ChooseDestination(TFileSystem& Engine, std::string& Folder, TFatOptions* Op
 // Path := the path box's text; false, after telling the user why, when it is not a usable
 // destination or lies on the volume being recovered from.
 bool ValidateDestination(TSaveDialog& Dialog, HWND Window, std::string& Path);
-// List with Path first (an equal item, in any letter case, moves there) and at most Max items.
-std::vector<std::string> WithRecentPath(std::vector<std::string> List, const std::string& Path, size_t Max);
-// A destination the recovery has written into: it becomes the "Recovery Path" and the first of
-// the recent paths.
-void RecordDestination(const std::string& Path);
 bool BrowseForFolder(HWND Owner, const std::string& Title, std::string& Path);
 std::string AddBackslash(const std::string& Path);
-
-// The most recent folders the path box remembers.
-constexpr size_t RecentPathLimit = 10;

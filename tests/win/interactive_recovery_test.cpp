@@ -85,9 +85,7 @@ TEST_F(InteractiveRecoveryTest, AFileComesBackIntoTheChosenFolderWithItsTimes) {
   FileTimeToSystemTime(&Data.ftLastWriteTime, &s);
   EXPECT_EQ(s.wYear, 2023);
   EXPECT_EQ(s.wHour, 10);
-  IniFile->Mode = ModeRead;
-  IniFile->Section = "Main";
-  EXPECT_EQ(IniFile->ExchangeString("Recovery Path", ""), "W:\\interactive");
+  EXPECT_EQ(IniFile->ReadString("Main", "Recovery Path", ""), "W:\\interactive");
 }
 
 TEST_F(InteractiveRecoveryTest, TheFatEngineRecoversWithTheOptionsChosenInTheDialog) {

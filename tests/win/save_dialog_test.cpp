@@ -97,18 +97,8 @@ class DestinationTest : public testing::Test {
   std::string RecoveryPathInIni() { return Key("Main", "Recovery Path"); }
   // The destination dialog's FAT options as the INI file holds them.
   std::string StoredChoice() { return Key("FAT", "SmartRecovery") + " " + Key("FAT", "Variants"); }
-  std::vector<std::string> RecentPaths() {
-    std::vector<std::string> Lines;
-    IniFile->Mode = ModeRead;
-    IniFile->Section = "Recovery paths";
-    IniFile->ExchangeLines(Lines);
-    return Lines;
-  }
-  void WriteRecentPaths(std::vector<std::string> Lines) {
-    IniFile->Mode = ModeWrite;
-    IniFile->Section = "Recovery paths";
-    IniFile->ExchangeLines(Lines);
-  }
+  std::vector<std::string> RecentPaths() { return IniFile->ReadLines("Recovery paths"); }
+  void WriteRecentPaths(const std::vector<std::string>& Lines) { IniFile->WriteLines("Recovery paths", Lines); }
   // The options a FAT engine hands the dialog.
   TFatOptions Options;
   // The destination dialog answered by Script; its result.
