@@ -14,17 +14,16 @@
 #include "../fat/fat.h"
 #include "../filetypes/ft_resource.h"
 #include "drive_table.h"
+#include "same_volume.h"
+#include "target_path.h"
 #include "win32_engine_host.h"
 
-HMODULE LibraryModule = nullptr;
 std::string PluginFolder;
 std::string LanguagesFolder;
-HWND ParentWindow = nullptr;
 int PluginNumber = 0;
 tProgressProc ProgressProc = nullptr;
 HICON SmallFolderIcon = nullptr;
 HICON LargeFolderIcon = nullptr;
-std::string HelpFile;
 std::string DefaultHelpFile;
 std::string RescanEntryName;
 bool ListingBlocked = false;
@@ -94,6 +93,17 @@ void SetHostIniName(const char* DefaultIniName) {
   ShowFirstRunAbout();
 }
 
+namespace {
+
+void ReloadEngineDefaults() {
+  for (char Letter : Drives.Letters) {
+    TDriveInfo* Drive = DriveEntry(Letter);
+    if (Drive != nullptr && Drive->Engine) Drive->Engine->LoadDefaultOptions();
+  }
+}
+
+}  // namespace
+
 void LibraryLoad(HMODULE Module) {
   LibraryModule = Module;
   LanguageModule = Module;
@@ -107,6 +117,10 @@ void LibraryLoad(HMODULE Module) {
   CreateFileTypeChecker(Module);
   SetEngineHost(&Win32EngineHost());
   SetVolumeFactory(CreatePluginVolume);
+  UiHost.MaxTargetPath = MaxTargetPath;
+  UiHost.TargetIsFolder = TargetIsFolder;
+  UiHost.SameVolume = SameVolume;
+  UiHost.DefaultsChanged = ReloadEngineDefaults;
   BuildValidNameCharacters();
   CreateDialogFonts();
   RegisterClusterMapClass("CLUSTERMAP", Module);

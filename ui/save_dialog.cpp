@@ -3,15 +3,13 @@
 #include <shlobj.h>
 
 #include "../engine/file_system.h"
-#include "../host/plugin_state.h"
-#include "../host/same_volume.h"
-#include "../host/target_path.h"
 #include "../settings/ini_file.h"
 #include "../settings/language.h"
 #include "../settings/recent_paths.h"
 #include "../settings/text_ids.h"
 #include "control_ids.h"
 #include "message_dialog.h"
+#include "ui_host.h"
 #include "wait_dialog.h"
 
 namespace {
@@ -101,20 +99,22 @@ bool BrowseForFolder(HWND Owner, const std::string& Title, std::string& Path) {
 
 bool ValidateDestination(TSaveDialog& Dialog, HWND Window, std::string& Path) {
   Path = PathBoxText(Window);
-  if (Path.size() > MaxTargetPath) {
+  if (Path.size() > UiHost.MaxTargetPath) {
     SetFocus(GetDlgItem(Window, IDC_SAVE_PATH));
-    MessageDialog(Window, LoadText(TXT_WARNING), FormatText(TXT_PATH_TOO_LONG, {static_cast<int>(MaxTargetPath)}), 1);
+    MessageDialog(Window, LoadText(TXT_WARNING), FormatText(TXT_PATH_TOO_LONG, {static_cast<int>(UiHost.MaxTargetPath)}),
+                  1);
     return false;
   }
-  const bool WellFormed = Path.size() > 2 && Path[1] == ':' && Path[2] == '\\' && TargetIsFolder(Path.substr(0, 3));
+  const bool WellFormed = Path.size() > 2 && Path[1] == ':' && Path[2] == '\\' && UiHost.TargetIsFolder != nullptr &&
+                          UiHost.TargetIsFolder(Path.substr(0, 3));
   if (!WellFormed) {
     SetFocus(GetDlgItem(Window, IDC_SAVE_PATH));
     MessageDialog(Window, LoadText(TXT_WARNING), LoadText(TXT_DESTINATION_NOT_READY), 1);
     return false;
   }
   // Also under another name for the same volume: a SUBST drive, a folder mount, a second letter.
-  if (Dialog.Engine != nullptr && SameVolume(Dialog.Engine->DriveLetter, Path)) {
-    ShowPluginMessage(Window, LoadText(TXT_SAME_DISK));
+  if (Dialog.Engine != nullptr && UiHost.SameVolume != nullptr && UiHost.SameVolume(Dialog.Engine->DriveLetter, Path)) {
+    MessageDialog(Window, ProductCaption, LoadText(TXT_SAME_DISK), 1);
     return false;
   }
   return true;

@@ -2,14 +2,13 @@
 
 #include <commctrl.h>
 
-#include "../host/drive_table.h"
-#include "../host/plugin_state.h"
 #include "../settings/global_settings.h"
 #include "../settings/language.h"
 #include "../settings/text_ids.h"
 #include "control_ids.h"
 #include "dialog.h"
 #include "message_dialog.h"
+#include "ui_host.h"
 
 namespace {
 
@@ -164,8 +163,5 @@ void ShowSettings(HWND Owner) {
     Language = GlobalSettings.SelectedLanguage;
     MessageDialog(Owner, ProductCaption, LoadText(TXT_RESTART_NOTICE), 1);
   }
-  for (char Letter : Drives.Letters) {
-    TDriveInfo* Drive = DriveEntry(Letter);
-    if (Drive != nullptr && Drive->Engine) Drive->Engine->LoadDefaultOptions();
-  }
+  if (UiHost.DefaultsChanged != nullptr) UiHost.DefaultsChanged();
 }
