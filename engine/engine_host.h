@@ -46,7 +46,6 @@ class TEngineHost {
 
   // Boolean settings of the INI file (section, key, default).
   virtual bool ReadOption(const std::string& Section, const char* Key, bool Default);
-  virtual void WriteOption(const std::string& Section, const char* Key, bool Value);
 
   // The recovered file on the destination disk: created (or emptied when it exists), written in
   // order, closed; deleted again; given the entry's times.

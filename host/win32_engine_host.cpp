@@ -100,10 +100,6 @@ class TWin32EngineHost : public TEngineHost {
     return IniFile ? IniFile->ReadBool(Section, Key, Default) : Default;
   }
 
-  void WriteOption(const std::string& Section, const char* Key, bool Value) override {
-    if (IniFile) IniFile->WriteBool(Section, Key, Value);
-  }
-
   std::unique_ptr<TTargetFile> CreateTarget(const std::string& Path) override {
     HANDLE File = OpenTargetFile(Path, GENERIC_WRITE, 0, OPEN_ALWAYS);
     if (File == INVALID_HANDLE_VALUE) return nullptr;

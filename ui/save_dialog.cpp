@@ -101,8 +101,8 @@ bool ValidateDestination(TSaveDialog& Dialog, HWND Window, std::string& Path) {
   Path = PathBoxText(Window);
   if (Path.size() > UiHost.MaxTargetPath) {
     SetFocus(GetDlgItem(Window, IDC_SAVE_PATH));
-    MessageDialog(Window, LoadText(TXT_WARNING), FormatText(TXT_PATH_TOO_LONG, {static_cast<int>(UiHost.MaxTargetPath)}),
-                  1);
+    const int Limit = static_cast<int>(UiHost.MaxTargetPath);
+    MessageDialog(Window, LoadText(TXT_WARNING), FormatText(TXT_PATH_TOO_LONG, {Limit}), 1);
     return false;
   }
   const bool WellFormed = Path.size() > 2 && Path[1] == ':' && Path[2] == '\\' && UiHost.TargetIsFolder != nullptr &&
