@@ -264,10 +264,12 @@ TEST_F(DestinationTest, ARefusedDestinationStoresNoOptions) {
     char Source;
     std::string Path;
     std::string Notice;
+    std::string Accepted;  // then taken
   } Cases[] = {
-      {"too long", Free, "C:\\" + std::string(MaxTargetPath, 'x'), LoadText(TXT_WARNING)},
-      {"not ready", Free, std::string(1, Free) + ":\\recovered", LoadText(TXT_WARNING)},
-      {"same disk", 'C', "c:\\recovered", ProductCaption},
+      {"too long", Free, "C:\\" + std::string(MaxTargetPath, 'x'), LoadText(TXT_WARNING), Temp.File("out")},
+      {"not ready", Free, std::string(1, Free) + ":\\recovered", LoadText(TXT_WARNING), Temp.File("out")},
+      // Under Wine Z: is the Unix root, another volume than C:.
+      {"same disk", 'C', "c:\\recovered", ProductCaption, "Z:\\tmp\\recovered"},
   };
   for (const Case& c : Cases) {
     SCOPED_TRACE(c.What);
@@ -295,7 +297,7 @@ TEST_F(DestinationTest, ARefusedDestinationStoresNoOptions) {
     Options = TFatOptions{};
     EXPECT_TRUE(Choose(Engine,
                        {"wait " + Caption, "press 300", "press 500", "sleep 300", "settext 100 " + c.Path, "press 2101",
-                        "wait " + c.Notice, "press 100", "gone", "wait " + Caption, "settext 100 " + Temp.File("out"),
+                        "wait " + c.Notice, "press 100", "gone", "wait " + Caption, "settext 100 " + c.Accepted,
                         "press 2101", "gone"},
                        Folder));
     EXPECT_EQ(StoredChoice(), "0 1");
