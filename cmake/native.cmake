@@ -20,6 +20,16 @@ add_executable(native_tests ${QUENRITH_NATIVE_TESTS})
 target_link_libraries(native_tests PRIVATE quenrith_portable GTest::gtest_main)
 include(GoogleTest)
 gtest_discover_tests(native_tests)
+# A libFuzzer target over SOURCES, for clang (the callers ask), with the repository's root and
+# the INCLUDE folders on its include path.
+function(quenrith_fuzz_target Name)
+  cmake_parse_arguments(PARSE_ARGV 1 Fuzz "" "" "SOURCES;INCLUDE")
+  add_executable(${Name} ${Fuzz_SOURCES})
+  target_include_directories(${Name} PRIVATE ${CMAKE_SOURCE_DIR} ${Fuzz_INCLUDE})
+  target_compile_options(${Name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${Name} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
 include(${CMAKE_SOURCE_DIR}/filetypes/filetypes.cmake)
 include(${CMAKE_SOURCE_DIR}/ntfs/ntfs.cmake)
 include(${CMAKE_SOURCE_DIR}/tools/quenrith/quenrith.cmake)

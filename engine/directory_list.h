@@ -1,5 +1,7 @@
-// Owner of every entry record of an engine's tree, in the order they were made, and the linker
-// that files each into its folder. Filing is linear in the number of entries: each folder keeps
+// Every entry record of an engine's tree, in the order they were made, and the linker that files
+// each into its folder. The records are freed only when the engine says so (ClearAndDispose,
+// DisposeChildren); destroying the list, like Clear, forgets them without freeing them, so the
+// engine's destructor and ClearTree dispose of them first. Filing is linear in the number of entries: each folder keeps
 // its last child, and one table indexes the children of every folder by their upper-case names.
 #pragma once
 
@@ -18,9 +20,9 @@ class TDirectoryList {
   TDirectoryList(const TDirectoryList&) = delete;
   TDirectoryList& operator=(const TDirectoryList&) = delete;
 
-  // Takes ownership; does not touch the tree.
+  // Keeps Rec with the records that ClearAndDispose frees; does not touch the tree.
   void Add(TFileRec* Rec);
-  // Takes ownership and links Rec as the last child of Rec->Parent (when it has one).
+  // Add, and links Rec as the last child of Rec->Parent (when it has one).
   void AddChild(TFileRec* Rec);
   TFileRec* Get(int32_t Index) const { return Items[static_cast<size_t>(Index)]; }
   int32_t Count() const { return static_cast<int32_t>(Items.size()); }

@@ -74,3 +74,7 @@ struct TFileRec {
   // The host's listing shows no time for an existing folder, nor for what the engine made up.
   bool HasListedTime() const { return Kind == TEntryKind::Found && !(Erased != 1 && IsFolder()); }
 };
+
+// The name of the rescan entry that each NTFS folder shows, made of the text "Rescan this disk"
+// in the interface language; the host tells the entry by it.
+inline std::string RescanEntryText(const std::string& Text) { return " :: " + Text + " ::"; }

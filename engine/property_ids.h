@@ -8,8 +8,9 @@
 #define IDC_DISK_SERIAL 502
 #define IDC_DISK_TYPE 503
 #define IDC_DISK_FILE_SYSTEM 504
-#define IDC_DISK_FAT_COPIES 505    // NTFS: bytes per MFT record
-#define IDC_DISK_FAT_SIZE 506      // NTFS: bytes per index record
+// The values of the next three ids mean what the file system's page labels them.
+#define IDC_DISK_TABLE_FIGURE 505  // FAT: copies of the FAT; NTFS: bytes per MFT record
+#define IDC_DISK_TABLE_SIZE 506    // FAT: bytes of one FAT; NTFS: bytes per index record
 #define IDC_DISK_CLUSTERS 507
 #define IDC_DISK_SECTORS_PER_CLUSTER 508
 #define IDC_DISK_BYTES_PER_SECTOR 509
@@ -17,7 +18,7 @@
 #define IDC_DISK_HEADS 511
 #define IDC_DISK_CYLINDERS 512
 #define IDC_DISK_CAPACITY 513
-#define IDC_DISK_ROOT_START 514    // NTFS: first cluster of the MFT mirror
+#define IDC_DISK_AREA_START 514    // FAT: the root folder's start; NTFS: the MFT mirror's cluster
 
 // FATPROPDLGA and NTFSPROPDLGA
 #define IDC_ENTRY_ICON 1000

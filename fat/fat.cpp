@@ -18,7 +18,6 @@ TFAT::TFAT(uint8_t ADriveNumber) : TFileSystem(ADriveNumber) {
   FileSystemName = "FAT";
   Options.Smart = true;
   Valid = ReadBootSector();
-  if (Valid) CachedFatSector = -1;
 }
 
 bool TFAT::OpenVolume() {

@@ -26,7 +26,6 @@ class TFAT : public TFileSystem {
 
   int32_t LastIndex = -1;
   uint32_t CurrentCluster = 0;
-  TFileRec* ReadEntry = nullptr;
 
   std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec& Entry, uint8_t& Kind, uint32_t& Count) override;
   bool OpenVolume() override;
@@ -111,7 +110,6 @@ class TFAT : public TFileSystem {
 };
 
 // Long and short names of directory entries.
-std::string AssembleLongName(const TByteReader& Data, size_t& Cursor);
 // The characters of one long-name entry, in the ANSI code page, put before Name.
 void PrependLongNamePart(const TByteReader& Entry, std::string& Name);
 bool ParseShortName(const TByteReader& Entry, std::string& LongName);

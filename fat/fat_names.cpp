@@ -69,22 +69,6 @@ void PrependLongNamePart(const TByteReader& Entry, std::string& Name) {
   Name = EngineHost().WideToAnsi(Part.data(), Part.size()) + Name;
 }
 
-std::string AssembleLongName(const TByteReader& Data, size_t& Cursor) {
-  std::string Name;
-  const uint8_t Checksum = Data.U8(Cursor + FatLongName::Checksum);
-  bool Mismatch = false;
-  for (;;) {
-    const TByteReader Entry = Data.Sub(Cursor, FatDirEntry::Size);
-    PrependLongNamePart(Entry, Name);
-    if (Entry.U8(FatLongName::Checksum) != Checksum) Mismatch = true;
-    Cursor += FatDirEntry::Size;
-    if (!Data.Has(Cursor, FatDirEntry::Size)) return Name;
-    if (Data.U8(Cursor + FatDirEntry::Attributes) != FatDirEntry::LongNameAttributes) break;
-  }
-  if (Name.empty() || Mismatch || !IsValidName(Name)) return std::string();
-  return Name;
-}
-
 bool ParseShortName(const TByteReader& Entry, std::string& LongName) {
   std::string Base = Trimmed(Entry, FatDirEntry::Name, 8);
   if (Base.empty()) return false;

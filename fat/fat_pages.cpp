@@ -8,10 +8,10 @@
 void TFAT::FillDiskPage(TPropertyPage& Page) {
   TFileSystem::FillDiskPage(Page);
   const TByteReader Boot(BootSector.data(), BootSector.size());
-  Page.SetText(IDC_DISK_FAT_COPIES, std::to_string(NumberOfFats()));
+  Page.SetText(IDC_DISK_TABLE_FIGURE, std::to_string(NumberOfFats()));
   Page.SetText(IDC_DISK_HEADS, std::to_string(Boot.U16(FatBoot::NumberOfHeads)));
   Page.SetText(IDC_DISK_SECTORS_PER_TRACK, std::to_string(Boot.U16(FatBoot::SectorsPerTrack)));
-  Page.SetText(IDC_DISK_FAT_SIZE, FormatGrouped(static_cast<int64_t>(BytesPerSector) * FatSectors));
+  Page.SetText(IDC_DISK_TABLE_SIZE, FormatGrouped(static_cast<int64_t>(BytesPerSector) * FatSectors));
   Page.SetText(IDC_DISK_CLUSTERS, FormatGrouped(ClusterCount));
   uint32_t Cylinders = 0;
   int MediaTextId = 0;
@@ -25,7 +25,7 @@ void TFAT::FillDiskPage(TPropertyPage& Page) {
   // FAT12 and FAT16 keep their root folder outside the clusters: its first sector is shown.
   const uint32_t Root = FatType == Fat32 ? Boot.U32(FatBoot::RootCluster)
                                          : FatSectors * NumberOfFats() + ReservedSectors();
-  Page.SetText(IDC_DISK_ROOT_START, std::to_string(Root));
+  Page.SetText(IDC_DISK_AREA_START, std::to_string(Root));
 }
 
 void TFAT::FillClusterPage(TPropertyPage& Page) {

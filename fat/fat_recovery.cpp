@@ -21,7 +21,6 @@ void TFAT::LoadDefaultOptions() {
 bool TFAT::BeginRead(TFileRec& Entry) {
   LastIndex = -1;
   CurrentCluster = 0;
-  ReadEntry = &Entry;
   ReadMode = !Entry.Erased ? FollowTable : ((Options.Smart && Entry.Damage > 0 && Entry.Damage <= 100) ? ConsecutiveFree : Consecutive);
   return true;
 }

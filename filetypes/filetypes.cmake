@@ -31,10 +31,7 @@ else()
     QUENRITH_FT_EXPECTED="${CMAKE_SOURCE_DIR}/tests/native/ft_expected_extensions.txt")
 
   if(CMAKE_CXX_COMPILER_ID MATCHES Clang)
-    add_executable(fuzz_ft_checker ${CMAKE_SOURCE_DIR}/tests/fuzz/ft_checker_fuzz.cpp
-                                   ${CMAKE_SOURCE_DIR}/filetypes/ft_checker.cpp)
-    target_include_directories(fuzz_ft_checker PRIVATE ${CMAKE_SOURCE_DIR})
-    target_compile_options(fuzz_ft_checker PRIVATE -fsanitize=fuzzer)
-    target_link_options(fuzz_ft_checker PRIVATE -fsanitize=fuzzer)
+    quenrith_fuzz_target(fuzz_ft_checker SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/ft_checker_fuzz.cpp
+                                                 ${CMAKE_SOURCE_DIR}/filetypes/ft_checker.cpp)
   endif()
 endif()

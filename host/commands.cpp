@@ -31,28 +31,6 @@ bool IsRescanEntry(const std::string& Path) {
   return !RescanEntryName.empty() && EndsWith(Upper(Path), Upper("\\" + RescanEntryName));
 }
 
-// One engine reference for the length of a command, given back on every way out.
-class TEngineReference {
- public:
-  explicit TEngineReference(char ALetter) : Letter(ALetter), Engine(AcquireEngine(ALetter)) {}
-  ~TEngineReference() {
-    if (Engine != nullptr) ReleaseEngine(Letter);
-  }
-  TEngineReference(const TEngineReference&) = delete;
-  TEngineReference& operator=(const TEngineReference&) = delete;
-  explicit operator bool() const { return Engine != nullptr; }
-  // Looked up again on each use: a listing may have dropped an engine that did not recognise
-  // its volume.
-  TFileSystem* Get() const {
-    TDriveInfo* Info = DriveEntry(Letter);
-    return Info != nullptr ? Info->Engine.get() : nullptr;
-  }
-
- private:
-  char Letter;
-  TFileSystem* Engine;
-};
-
 // The progress dialog of an interactive recovery, freed however the recovery ends.
 class TRecoveryProgress {
  public:
@@ -65,7 +43,7 @@ class TRecoveryProgress {
 int Open(HWND MainWin, char* RemoteName, const std::string& Path) {
   if (Path.empty()) return FS_EXEC_ERROR;
   const char Letter = UpperLetter(Path[0]);
-  TEngineReference Reference(Letter);
+  TEngineRef Reference(Letter);
   if (!Reference) return FS_EXEC_ERROR;
   TFileSystem* Engine = Reference.Get();
   if (dynamic_cast<TNTFS*>(Engine) != nullptr && IsRescanEntry(Path)) {
@@ -91,7 +69,7 @@ void ShowItemProperties(HWND MainWin, const std::string& Path) {
     ShowAboutBox(ParentWindow);
     return;
   }
-  TEngineReference Reference(UpperLetter(Path[0]));
+  TEngineRef Reference(UpperLetter(Path[0]));
   if (!Reference) return;
   if (Path.size() == 2) {
     if (TFileSystem* Engine = Reference.Get()) ShowDiskProperties(*Engine);

@@ -128,23 +128,50 @@ bool CheckDrive(char Letter) {
   return true;
 }
 
-TFileSystem* AcquireEngine(char Letter) {
-  if (!CheckDrive(Letter)) return nullptr;
+TEngineRef::TEngineRef(char Letter) : Drive(Letter) {
+  if (!CheckDrive(Letter)) return;
   TDriveInfo& Info = *DriveEntry(Letter);
   if (!Info.Engine) {
     const uint8_t Number = static_cast<uint8_t>(Letter - 'A' + 1);
     Info.Engine = CurrentFactory != nullptr ? CurrentFactory(Info.Kind, Number) : CreateEngine(Info.Kind, Number);
-    if (!Info.Engine) return nullptr;
+    if (!Info.Engine) return;
   }
   ++Info.RefCount;
-  return Info.Engine.get();
+  Held = true;
 }
 
-void ReleaseEngine(char Letter) {
-  TDriveInfo* Info = DriveEntry(Letter);
+TEngineRef::TEngineRef(TEngineRef&& Other) noexcept : Drive(Other.Drive), Held(Other.Held) { Other.Held = false; }
+
+TEngineRef& TEngineRef::operator=(TEngineRef&& Other) noexcept {
+  if (this != &Other) {
+    Release();
+    Drive = Other.Drive;
+    Held = Other.Held;
+    Other.Held = false;
+  }
+  return *this;
+}
+
+TFileSystem* TEngineRef::Get() const {
+  TDriveInfo* Info = DriveEntry(Drive);
+  return Held && Info != nullptr ? Info->Engine.get() : nullptr;
+}
+
+void TEngineRef::Release() {
+  if (!Held) return;
+  Held = false;
+  TDriveInfo* Info = DriveEntry(Drive);
   if (Info == nullptr) return;
   --Info->RefCount;
   if (Info->RefCount < 1 && Info->Engine) Info->Engine->ClearTree();
+}
+
+void TEngineRef::DropEngine() {
+  if (!Held) return;
+  Held = false;
+  TDriveInfo& Info = *DriveEntry(Drive);
+  Info.Engine.reset();
+  --Info.RefCount;
 }
 
 void FreeEngines() {

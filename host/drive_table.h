@@ -55,9 +55,37 @@ void EnumerateDrives();
 bool ReadVolumeInfo(const std::string& RootPath, TDriveInfo& Info);
 bool DriveReady(char Letter);
 bool CheckDrive(char Letter);
-TFileSystem* AcquireEngine(char Letter);
-void ReleaseEngine(char Letter);
 void FreeEngines();
+
+// One reference to a drive's engine, and the only way code holds one. Taking it checks the drive
+// (with its messages) and makes the engine on first use; giving it back lowers the drive's count,
+// and the last one given back clears the engine's tree while the engine stays for the next visit.
+class TEngineRef {
+ public:
+  TEngineRef() = default;
+  // Letter upper case; an empty reference when the drive is not listed, not ready or unsupported.
+  explicit TEngineRef(char Letter);
+  ~TEngineRef() { Release(); }
+  TEngineRef(TEngineRef&& Other) noexcept;
+  TEngineRef& operator=(TEngineRef&& Other) noexcept;
+  TEngineRef(const TEngineRef&) = delete;
+  TEngineRef& operator=(const TEngineRef&) = delete;
+
+  explicit operator bool() const { return Held; }
+  char Letter() const { return Drive; }
+  // The drive's engine, looked up on each use: a listing may have dropped one that did not
+  // recognise its volume (nullptr then).
+  TFileSystem* Get() const;
+  // Gives the reference back now.
+  void Release();
+  // Drops the engine itself, which did not recognise its volume, so that the next reference
+  // makes a new one; the reference goes with it, clearing no tree.
+  void DropEngine();
+
+ private:
+  char Drive = 0;
+  bool Held = false;
+};
 
 // The entry of a letter "A" to "Z", or nullptr.
 TDriveInfo* DriveEntry(char Letter);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "../disk/dos_time.h"
+#include "../engine/tree_walk.h"
 #include "dos_file_time.h"
 #include "drive_table.h"
 #include "host_api.h"
@@ -50,70 +51,80 @@ void FillEntryItem(const TFileRec& Entry, WIN32_FIND_DATAA* FindData) {
   FindData->ftLastAccessTime = DosToFileTime(Entry.AccessDate, 0, 0);
 }
 
-bool FindFolder(const std::string& Path, TFileRec*& First) {
-  First = nullptr;
+bool OpenFolder(const std::string& PluginPath, TOpenFolder& Folder) {
+  Folder = TOpenFolder();
+  std::string Path = PluginPath.size() > 1 ? Upper(PluginPath.substr(1)) : std::string();
   if (Path.empty()) return false;
-  const char Letter = Path[0];
-  TFileSystem* Engine = AcquireEngine(Letter);
-  if (Engine == nullptr) return false;
-  TDriveInfo& Info = *DriveEntry(Letter);
-  if (!Engine->Valid) {
+  if (Path.back() != '\\') Path.push_back('\\');
+  TEngineRef Engine(Path[0]);
+  if (!Engine) return false;
+  if (!Engine.Get()->Valid) {
     // Dropped so that the next visit tries the volume again.
-    Info.Engine.reset();
-    --Info.RefCount;
+    Engine.DropEngine();
     return false;
   }
-  if (!Engine->ScanPath(Path)) {
-    ReleaseEngine(Letter);
-    return false;
-  }
-  if (Engine->WalkPath(Path)) {
-    First = Engine->Current->FirstChild;
-    return true;
-  }
-  Engine->ClearTree();
-  ReleaseEngine(Letter);
-  return false;
+  if (!OpenFolder(*Engine.Get(), Path, Folder.First)) return false;
+  Folder.Engine = std::move(Engine);
+  return true;
 }
 
-HANDLE ListFirst(const char* Path, WIN32_FIND_DATAA* FindData) {
+namespace {
+
+enum class TListingStart { Nothing, Drives, Folder };
+
+// The start of every listing, and of every lookup that goes the way of one: what Path shows.
+// Drives: the plugin root, with drives to list. Folder: Open holds the folder's engine and its
+// first entry. Nothing: the last error says why, when it is not the engine's to tell.
+TListingStart StartListing(const char* Path, TOpenFolder& Open) {
   RefreshParentWindow();
   if (ListingBlocked) {
     SetLastError(ERROR_NO_MORE_FILES);
-    return INVALID_HANDLE_VALUE;
+    return TListingStart::Nothing;
   }
-  std::string Rest = (Path != nullptr && Path[0] != '\0') ? std::string(Path + 1) : std::string();
-  ZeroMemory(FindData, sizeof(*FindData));
+  const std::string Rest = (Path != nullptr && Path[0] != '\0') ? std::string(Path + 1) : std::string();
   if (Rest.empty()) {
     LastPath.clear();
     if (Drives.Count == 0) {
       SetLastError(ERROR_NO_MORE_FILES);
-      return INVALID_HANDLE_VALUE;
+      return TListingStart::Nothing;
     }
-    auto* Handle = new TFindHandle{0, nullptr, 1, 0};
-    FillDriveItem(Drives.Letters[0], FindData);
-    return reinterpret_cast<HANDLE>(Handle);
+    return TListingStart::Drives;
   }
   if (TextSearchBlocked) {
     SetLastError(ERROR_NO_MORE_FILES);
     LastPath = Rest;
-    return INVALID_HANDLE_VALUE;
+    return TListingStart::Nothing;
   }
-  Rest = Upper(Rest);
-  std::string Folder = Rest;
-  if (Folder.back() != '\\') Folder.push_back('\\');
-  TFileRec* First = nullptr;
-  if (!FindFolder(Folder, First)) return INVALID_HANDLE_VALUE;
-  if (First == nullptr) {
+  if (!OpenFolder(Path, Open)) return TListingStart::Nothing;
+  LastPath = Upper(Rest);
+  if (Open.First == nullptr) {
     SetLastError(ERROR_NO_MORE_FILES);
-    ReleaseEngine(Folder[0]);
-    LastPath = Rest;
-    return INVALID_HANDLE_VALUE;
+    Open.Engine.Release();
+    return TListingStart::Nothing;
   }
-  auto* Handle = new TFindHandle{1, First, 0, Folder[0]};
-  FillEntryItem(*First, FindData);
-  LastPath = Rest;
-  return reinterpret_cast<HANDLE>(Handle);
+  return TListingStart::Folder;
+}
+
+}  // namespace
+
+HANDLE ListFirst(const char* Path, WIN32_FIND_DATAA* FindData) {
+  if (!ListingBlocked) ZeroMemory(FindData, sizeof(*FindData));
+  TOpenFolder Open;
+  switch (StartListing(Path, Open)) {
+    case TListingStart::Drives: {
+      auto* Handle = new TFindHandle{0, nullptr, 1, TEngineRef()};
+      FillDriveItem(Drives.Letters[0], FindData);
+      return reinterpret_cast<HANDLE>(Handle);
+    }
+    case TListingStart::Folder: {
+      auto* Handle = new TFindHandle{1, Open.First, 0, std::move(Open.Engine)};
+      FillEntryItem(*Open.First, FindData);
+      return reinterpret_cast<HANDLE>(Handle);
+    }
+    case TListingStart::Nothing:
+      break;
+  }
+  return INVALID_HANDLE_VALUE;
 }
 
 BOOL ListNext(HANDLE Handle, WIN32_FIND_DATAA* FindData) {
@@ -139,9 +150,8 @@ BOOL ListNext(HANDLE Handle, WIN32_FIND_DATAA* FindData) {
 int ListClose(HANDLE Handle) {
   RefreshParentWindow();
   if (Handle == INVALID_HANDLE_VALUE || Handle == nullptr) return 0;
-  auto* Find = reinterpret_cast<TFindHandle*>(Handle);
-  if (Find->Kind == 1) ReleaseEngine(Find->Drive);
-  delete Find;
+  // The handle's engine reference goes with it.
+  delete reinterpret_cast<TFindHandle*>(Handle);
   return 0;
 }
 
@@ -152,20 +162,13 @@ bool FindEntry(const std::string& RemotePath, TFileRec& Entry) {
   if (Slash == std::string::npos) return false;
   const std::string FolderPart = Path.substr(0, Slash + 1);
   const std::string Name = Path.substr(Slash + 1, 1000);
-  WIN32_FIND_DATAA Scratch;
-  HANDLE Handle = ListFirst(FolderPart.c_str(), &Scratch);
-  if (Handle == INVALID_HANDLE_VALUE) return false;
-  bool Found = false;
-  auto* Find = reinterpret_cast<TFindHandle*>(Handle);
-  if (Find->Kind == 1) {
-    for (TFileRec* Rec = Find->Current; Rec != nullptr; Rec = Rec->NextSibling) {
-      if (Rec->UpperName != Name) continue;
-      if (TDriveInfo* Info = DriveEntry(Find->Drive); Info != nullptr && Info->Engine) Info->Engine->AnalyzeEntry(*Rec);
-      Entry = *Rec;
-      Found = true;
-      break;
-    }
+  TOpenFolder Open;
+  if (StartListing(FolderPart.c_str(), Open) != TListingStart::Folder) return false;
+  for (TFileRec* Rec = Open.First; Rec != nullptr; Rec = Rec->NextSibling) {
+    if (Rec->UpperName != Name) continue;
+    if (TFileSystem* Engine = Open.Engine.Get()) Engine->AnalyzeEntry(*Rec);
+    Entry = *Rec;
+    return true;
   }
-  ListClose(Handle);
-  return Found;
+  return false;
 }

@@ -70,7 +70,7 @@ void ApplySettings() {
   ActivateLanguage();
   HelpFile = DefaultHelpFile;
   ChooseLanguageHelpFile();
-  RescanEntryName = " :: " + LoadText(TXT_RESCAN_DISK) + " ::";
+  RescanEntryName = RescanEntryText(LoadText(TXT_RESCAN_DISK));
 }
 
 // The settings file is beside the library unless that folder is read-only: it then waits for the

@@ -1,7 +1,9 @@
 #include "retrieval.h"
 
 #include <cctype>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "../engine/file_result.h"
 #include "../settings/language.h"
@@ -19,6 +21,25 @@ static_assert(ResultOk == FS_FILE_OK && ResultReadError == FS_FILE_READERROR && 
 namespace {
 
 char Upper(char c) { return static_cast<char>(toupper(static_cast<unsigned char>(c))); }
+
+// The engines that status notifications hold from an operation's start to its end, latest last.
+// Never destroyed: a hold left at unload must not reach a drive table already gone.
+std::vector<TEngineRef>& OperationHolds() {
+  static auto* Holds = new std::vector<TEngineRef>();
+  return *Holds;
+}
+
+void HoldEngine(char Letter) { OperationHolds().emplace_back(Letter); }
+
+// Gives back the latest hold of Letter's engine.
+void UnholdEngine(char Letter) {
+  std::vector<TEngineRef>& Holds = OperationHolds();
+  for (auto Hold = Holds.rbegin(); Hold != Holds.rend(); ++Hold)
+    if (Hold->Letter() == Letter) {
+      Holds.erase(std::next(Hold).base());
+      return;
+    }
+}
 
 bool FileExists(const char* Path) {
   const DWORD Attributes = TargetAttributes(Path);
@@ -74,19 +95,19 @@ void StatusInfo(const char* RemoteDir, int StartEnd, int Operation) {
       if (Start) {
         if (Dir.empty()) ListingBlocked = true;
         SameDiskWarning = true;
-        if (Letter != 0) AcquireEngine(Letter);
+        if (Letter != 0) HoldEngine(Letter);
       } else {
         ListingBlocked = false;
-        if (Letter != 0) ReleaseEngine(Letter);
+        if (Letter != 0) UnholdEngine(Letter);
       }
       break;
     case FS_STATUS_OP_CALCSIZE:
     case FS_STATUS_OP_SEARCH:
       if (Letter != 0) {
         if (Start)
-          AcquireEngine(Letter);
+          HoldEngine(Letter);
         else
-          ReleaseEngine(Letter);
+          UnholdEngine(Letter);
       }
       break;
     case FS_STATUS_OP_SEARCH_TEXT:

@@ -23,8 +23,6 @@ constexpr uint64_t MaxListBytes = 1u << 20;
 
 TNTFS::TNTFS(uint8_t ADriveNumber) : TFileSystem(ADriveNumber) {
   FileSystemName = "NTFS";
-  Scanned = false;
-  VolumeBitmap.reset();
   Valid = ReadBootSector();
   if (Valid) RecordBuffer.assign(BytesPerRecord, 0);
 }
@@ -49,8 +47,7 @@ bool TNTFS::ReadBootSector() {
       BytesPerRecord = Boot.BytesPerRecord;
       SectorsPerRecord = Boot.SectorsPerRecord;
       BytesPerIndexRecord = Boot.BytesPerIndexRecord;
-      MftCluster = Boot.MftCluster;
-      MftSector = MftCluster * SectorsPerCluster;
+      MftSector = Boot.MftCluster * SectorsPerCluster;
       // Clusters past the device's end are none of the volume's, whatever the boot sector claims:
       // the bitmap and the run checks take the real size.
       VolumeClusters = std::min<uint64_t>(

@@ -50,7 +50,6 @@ class TNTFS : public TFileSystem {
   uint32_t SectorsPerRecord = 0;
   uint32_t BytesPerRecord = 0;
   uint32_t BytesPerIndexRecord = 0;
-  uint64_t MftCluster = 0;
   uint64_t MftSector = 0;
   uint64_t VolumeClusters = 0;  // clusters the boot sector gives the volume
   std::unique_ptr<TBitsMap> VolumeBitmap;

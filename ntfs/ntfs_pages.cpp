@@ -17,13 +17,13 @@ void TNTFS::FillDiskPage(TPropertyPage& Page) {
   Page.SetText(IDC_DISK_FILE_SYSTEM, Name);
   const TByteReader Boot(BootSector.data(), BootSector.size());
   const uint64_t TotalSectors = Boot.U64(NtfsBoot::TotalSectors);
-  Page.SetText(IDC_DISK_FAT_COPIES, std::to_string(BytesPerRecord));
-  Page.SetText(IDC_DISK_FAT_SIZE, std::to_string(BytesPerIndexRecord));
+  Page.SetText(IDC_DISK_TABLE_FIGURE, std::to_string(BytesPerRecord));
+  Page.SetText(IDC_DISK_TABLE_SIZE, std::to_string(BytesPerIndexRecord));
   Page.SetText(IDC_DISK_HEADS, std::to_string(Boot.U16(NtfsBoot::NumberOfHeads)));
   Page.SetText(IDC_DISK_SECTORS_PER_TRACK, std::to_string(Boot.U16(NtfsBoot::SectorsPerTrack)));
   const uint32_t Clusters = SectorsPerCluster != 0 ? static_cast<uint32_t>(TotalSectors / SectorsPerCluster) : 0;
   Page.SetText(IDC_DISK_CLUSTERS, std::to_string(Clusters));
-  Page.SetText(IDC_DISK_ROOT_START, std::to_string(Boot.U32(NtfsBoot::MftMirrorCluster)));
+  Page.SetText(IDC_DISK_AREA_START, std::to_string(Boot.U32(NtfsBoot::MftMirrorCluster)));
   const uint64_t Capacity = static_cast<uint64_t>(static_cast<uint32_t>(TotalSectors)) * static_cast<uint32_t>(BytesPerSector);
   Page.SetText(IDC_DISK_CAPACITY, FormatGrouped(static_cast<int64_t>(Capacity)));
 }

@@ -136,7 +136,7 @@ void TNTFS::BuildTree() {
 }
 
 void TNTFS::AddRescanEntries() {
-  const std::string Name = " :: " + EngineHost().Text(TXT_RESCAN_DISK) + " ::";
+  const std::string Name = RescanEntryText(EngineHost().Text(TXT_RESCAN_DISK));
   const std::string UpperName = EngineHost().UpperCase(Name);
   auto Add = [&](TFileRec* Folder) {
     auto* r = new TFileRec;

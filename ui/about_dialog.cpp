@@ -10,10 +10,6 @@
 
 namespace {
 
-HCURSOR HandCursor = nullptr;
-// Both link statics had the same static procedure before they were subclassed.
-WNDPROC PreviousLinkProc = nullptr;
-
 const COLORREF LinkColour = RGB(0, 0, 255);
 
 bool FileExists(const std::string& Path) {
@@ -32,33 +28,6 @@ std::string MailLink() {
   return std::string("mailto:") + QUENRITH_SUPPORT_ADDRESS + "?subject=" + Subject;
 }
 
-void InitAboutBox(HWND Dialog) {
-  for (int Id : {IDC_ABOUT_PRODUCT, IDC_ABOUT_DATE})
-    SendDlgItemMessageA(Dialog, Id, WM_SETFONT, reinterpret_cast<WPARAM>(BoldFont), FALSE);
-  for (int Id : {IDC_ABOUT_MAIL, IDC_ABOUT_HOME}) {
-    HWND Link = GetDlgItem(Dialog, Id);
-    if (Link == nullptr) continue;
-    SendMessageA(Link, WM_SETFONT, reinterpret_cast<WPARAM>(LinkFont), FALSE);
-    const auto Previous =
-        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(Link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LinkControlProc)));
-    if (Previous != LinkControlProc) PreviousLinkProc = Previous;
-  }
-  HandCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND));
-  // The logo is the library's own, whichever module the template came from.
-  HANDLE Logo = LoadImageA(LibraryModule, "LOGO", IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR);
-  if (Logo != nullptr) {
-    HANDLE Old = reinterpret_cast<HANDLE>(
-        SendDlgItemMessageA(Dialog, IDC_ABOUT_LOGO, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(Logo)));
-    if (Old != nullptr && Old != Logo) DeleteObject(Old);
-  }
-  SetDlgItemTextA(Dialog, IDC_ABOUT_NOTICE, LoadText(TXT_ABOUT_NOTICE).c_str());
-}
-
-void ReleaseLogo(HWND Dialog) {
-  HANDLE Logo = reinterpret_cast<HANDLE>(SendDlgItemMessageA(Dialog, IDC_ABOUT_LOGO, STM_SETIMAGE, IMAGE_BITMAP, 0));
-  if (Logo != nullptr) DeleteObject(Logo);
-}
-
 }  // namespace
 
 void ShowHelpContents(HWND Owner) {
@@ -68,15 +37,47 @@ void ShowHelpContents(HWND Owner) {
 }
 
 LRESULT CALLBACK LinkControlProc(HWND Control, UINT Msg, WPARAM WParam, LPARAM LParam) {
-  if (Msg == WM_MOUSEMOVE && HandCursor != nullptr) SetCursor(HandCursor);
-  return PreviousLinkProc != nullptr ? CallWindowProcA(PreviousLinkProc, Control, Msg, WParam, LParam)
-                                     : DefWindowProcA(Control, Msg, WParam, LParam);
+  const auto* About = dynamic_cast<const TAboutDialog*>(TCustomDialog::Of(GetParent(Control)));
+  if (About == nullptr) return DefWindowProcA(Control, Msg, WParam, LParam);
+  if (Msg == WM_MOUSEMOVE && About->HandCursor != nullptr) SetCursor(About->HandCursor);
+  return About->PreviousLinkProc != nullptr ? CallWindowProcA(About->PreviousLinkProc, Control, Msg, WParam, LParam)
+                                            : DefWindowProcA(Control, Msg, WParam, LParam);
 }
 
-INT_PTR CALLBACK AboutDialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) {
+void TAboutDialog::Init(HWND Dialog) {
+  for (int Id : {IDC_ABOUT_PRODUCT, IDC_ABOUT_DATE})
+    SendDlgItemMessageA(Dialog, Id, WM_SETFONT, reinterpret_cast<WPARAM>(BoldFont.get()), FALSE);
+  for (int Id : {IDC_ABOUT_MAIL, IDC_ABOUT_HOME}) {
+    HWND Link = GetDlgItem(Dialog, Id);
+    if (Link == nullptr) continue;
+    SendMessageA(Link, WM_SETFONT, reinterpret_cast<WPARAM>(LinkFont.get()), FALSE);
+    // Both link statics had the same static procedure before they were subclassed.
+    const auto Previous =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(Link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LinkControlProc)));
+    if (Previous != LinkControlProc) PreviousLinkProc = Previous;
+  }
+  HandCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND));
+  // The logo is the library's own, whichever module the template came from.
+  Logo.reset(static_cast<HBITMAP>(LoadImageA(LibraryModule, "LOGO", IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR)));
+  if (Logo) {
+    HANDLE Old = reinterpret_cast<HANDLE>(
+        SendDlgItemMessageA(Dialog, IDC_ABOUT_LOGO, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(Logo.get())));
+    if (Old != nullptr && Old != Logo.get()) DeleteObject(Old);
+  }
+  SetDlgItemTextA(Dialog, IDC_ABOUT_NOTICE, LoadText(TXT_ABOUT_NOTICE).c_str());
+}
+
+void TAboutDialog::ReleaseLogo(HWND Dialog) {
+  // The static may show a copy of the logo; either way it gives back what it shows.
+  HANDLE Shown = reinterpret_cast<HANDLE>(SendDlgItemMessageA(Dialog, IDC_ABOUT_LOGO, STM_SETIMAGE, IMAGE_BITMAP, 0));
+  if (Shown != nullptr && Shown != Logo.get()) DeleteObject(Shown);
+  Logo.reset();
+}
+
+INT_PTR TAboutDialog::DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) {
   switch (Msg) {
     case WM_INITDIALOG:
-      InitAboutBox(Dialog);
+      Init(Dialog);
       break;
     case WM_DRAWITEM: {
       const auto* Item = reinterpret_cast<const DRAWITEMSTRUCT*>(LParam);
@@ -84,17 +85,12 @@ INT_PTR CALLBACK AboutDialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LP
         SetTextColor(Item->hDC, LinkColour);
       break;
     }
-    case WM_CLOSE:
-      EndDialog(Dialog, 0);
-      break;
     case WM_DESTROY:
       ReleaseLogo(Dialog);
       break;
     case WM_COMMAND:
-      if (GetKeyState(VK_ESCAPE) < 0) {
-        SendMessageA(Dialog, WM_CLOSE, 0, 0);
-        break;
-      }
+      // Escape and the close box end the dialog in the base.
+      if (GetKeyState(VK_ESCAPE) < 0) break;
       // Buttons and the notifying statics both report a click as code 0.
       if (HIWORD(WParam) != BN_CLICKED) break;
       switch (LOWORD(WParam)) {
@@ -113,4 +109,9 @@ INT_PTR CALLBACK AboutDialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LP
   return DialogLookProc(Dialog, Msg, WParam, LParam);
 }
 
-void ShowAboutBox(HWND Owner) { DialogBoxParamA(LanguageModule, "AboutDLG", Owner, AboutDialogProc, 0); }
+INT_PTR RunAboutBox(HWND Owner) {
+  TAboutDialog About;
+  return About.Execute(LanguageModule, Owner, false, "AboutDLG");
+}
+
+void ShowAboutBox(HWND Owner) { RunAboutBox(Owner); }

@@ -4,12 +4,28 @@
 
 #include <windows.h>
 
+#include "dialog.h"
 #include "settings_dialog.h"
 
-// Runs the About box modally from LanguageModule's template; it ends with 0.
+class TAboutDialog : public TCustomDialog {
+ public:
+  HCURSOR HandCursor = nullptr;  // shown over the links
+  WNDPROC PreviousLinkProc = nullptr;  // the links' procedure before LinkControlProc
+  TBitmap Logo;
+
+  INT_PTR DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) override;
+
+ private:
+  void Init(HWND Dialog);
+  void ReleaseLogo(HWND Dialog);
+};
+
+// Runs the About box modally from LanguageModule's template; it ends with 0 (-1 when the
+// template could not be loaded).
+INT_PTR RunAboutBox(HWND Owner);
 void ShowAboutBox(HWND Owner);
 
-INT_PTR CALLBACK AboutDialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam);
+// The links' procedure: the About box's hand cursor over them.
 LRESULT CALLBACK LinkControlProc(HWND Control, UINT Msg, WPARAM WParam, LPARAM LParam);
 
 // Opens the help file's contents, quietly doing nothing when there is no help file.

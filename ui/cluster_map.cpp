@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "property_sheet.h"
+#include "handles.h"
 
 namespace {
 
@@ -10,10 +10,8 @@ const char* const SelfProperty = "SELF_";
 
 TMapData* DataOf(HWND Window) { return static_cast<TMapData*>(GetPropA(Window, SelfProperty)); }
 
-void Paint(HWND Window, TMapData& Data) {
-  PAINTSTRUCT Ps;
-  HDC DC = BeginPaint(Window, &Ps);
-  HGDIOBJ OldFont = Data.Font != nullptr ? SelectObject(DC, Data.Font) : nullptr;
+void Draw(HWND Window, HDC DC, const TMapData& Data) {
+  const TSelection Font(DC, Data.Font);
   RECT Client;
   GetClientRect(Window, &Client);
   FillRect(DC, &Client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
@@ -24,7 +22,7 @@ void Paint(HWND Window, TMapData& Data) {
       DrawTextA(DC, Map->Text.c_str(), static_cast<int>(Map->Text.size()), &Client,
                 DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
-  } else if (ClusterImages != nullptr) {
+  } else if (Data.Images != nullptr) {
     // Only the rows that meet the client area (and two more) are drawn, however long the map.
     const int64_t Cols = std::max<int64_t>(1, Client.right / MapPitch);
     const int64_t FirstRow = Data.ScrollPos / MapPitch;
@@ -33,14 +31,19 @@ void Paint(HWND Window, TMapData& Data) {
     const int64_t Last = std::min<int64_t>((Client.bottom / MapPitch + 2) * Cols + First - 1, int64_t{Map->Count} - 1);
     int Col = 0;
     for (int64_t i = First; i <= Last; ++i) {
-      ImageList_Draw(ClusterImages, CellImage(*Map, static_cast<uint32_t>(i)), DC, Col * MapPitch + 2, y, ILD_NORMAL);
+      ImageList_Draw(Data.Images, CellImage(*Map, static_cast<uint32_t>(i)), DC, Col * MapPitch + 2, y, ILD_NORMAL);
       if (++Col > Cols - 1) {
         Col = 0;
         y += MapPitch;
       }
     }
   }
-  if (OldFont != nullptr) SelectObject(DC, OldFont);
+}
+
+void Paint(HWND Window, TMapData& Data) {
+  PAINTSTRUCT Ps;
+  HDC DC = BeginPaint(Window, &Ps);
+  Draw(Window, DC, Data);
   EndPaint(Window, &Ps);
 }
 
@@ -106,6 +109,12 @@ LRESULT CALLBACK ClusterMapProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LPa
     case WM_SETFONT:
       if (TMapData* Data = DataOf(Window)) Data->Font = reinterpret_cast<HFONT>(WParam);
       break;
+    case MapSetImages:
+      if (TMapData* Data = DataOf(Window)) {
+        Data->Images = reinterpret_cast<HIMAGELIST>(WParam);
+        InvalidateRect(Window, nullptr, TRUE);
+      }
+      return 0;
     case WM_SETTEXT:
       // LParam is the map record here, not a text: the default procedure must not see it.
       if (TMapData* Data = DataOf(Window)) {

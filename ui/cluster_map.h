@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include "../engine/property_page.h"
 
@@ -10,9 +11,13 @@
 struct TMapData {
   HFONT Font = nullptr;
   TClusterMap* Map = nullptr;  // the page's map, not copied
+  HIMAGELIST Images = nullptr;  // the page's squares, not owned
   int32_t ScrollPos = 0;
   int32_t ScrollMax = 0;
 };
+
+// WParam: the image list the squares are drawn from (0 free, 1 used), owned by the page.
+constexpr UINT MapSetImages = WM_USER + 1;
 
 constexpr int MapPitch = 12;      // pixels from one square to the next
 constexpr int MapLineStep = 12;   // scroll line

@@ -6,8 +6,8 @@
 #include "gradient.h"
 #include "ui_host.h"
 
-HFONT BoldFont = nullptr;
-HFONT LinkFont = nullptr;
+TFont BoldFont;
+TFont LinkFont;
 
 namespace {
 
@@ -50,7 +50,7 @@ void ConvertControl(HWND Dialog, HWND Control) {
       SetWindowLongPtrA(Control, GWLP_USERDATA, Type);
       SendMessageA(Control, BM_SETSTYLE, (Style & ~BS_TYPEMASK) | BS_OWNERDRAW, FALSE);
       if (Type == BS_DEFPUSHBUTTON) {
-        SendMessageA(Control, WM_SETFONT, reinterpret_cast<WPARAM>(BoldFont), FALSE);
+        SendMessageA(Control, WM_SETFONT, reinterpret_cast<WPARAM>(BoldFont.get()), FALSE);
         // An owner-drawn button no longer says it is the default; the dialog must still know.
         SendMessageA(Dialog, DM_SETDEFID, static_cast<WPARAM>(GetDlgCtrlID(Control)), 0);
       }
@@ -153,18 +153,45 @@ void DrawPushButton(const DRAWITEMSTRUCT* Item) {
 
 INT_PTR TCustomDialog::Execute(HMODULE Module, HWND Owner, bool AFreeOnClose, const char* Template) {
   FreeOnClose = AFreeOnClose;
+  Modal = true;
   return DialogBoxParamA(Module, Template, Owner, CustomDialogProc, reinterpret_cast<LPARAM>(this));
 }
 
-INT_PTR CALLBACK CustomDialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) {
+bool TCustomDialog::Create(HMODULE Module, HWND Owner, const char* Template) {
+  Modal = false;
+  Handle = CreateDialogParamA(Module, Template, Owner, CustomDialogProc, reinterpret_cast<LPARAM>(this));
+  return Handle != nullptr;
+}
+
+PROPSHEETPAGEA TCustomDialog::Page(HMODULE Module, const char* Template) {
+  PROPSHEETPAGEA Page = {};
+  Page.dwSize = sizeof(Page);
+  Page.dwFlags = PSP_DEFAULT;
+  Page.hInstance = Module;
+  Page.pszTemplate = Template;
+  Page.pfnDlgProc = CustomPageProc;
+  Page.lParam = reinterpret_cast<LPARAM>(this);
+  return Page;
+}
+
+TCustomDialog* TCustomDialog::Of(HWND Window) { return DialogObject(Window); }
+
+void TCustomDialog::Unbind() {
+  if (Handle != nullptr && DialogObject(Handle) == this) RemovePropA(Handle, SelfProperty);
+}
+
+namespace {
+
+// What dialogs and pages share once the object is known: binding at WM_INITDIALOG, the object
+// freed after WM_DESTROY when it asked for that, the guard around every call.
+INT_PTR BoundProc(TCustomDialog* Bound, HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) {
   switch (Msg) {
-    case WM_INITDIALOG: {
-      auto* Object = reinterpret_cast<TCustomDialog*>(LParam);
-      SetPropA(Dialog, SelfProperty, Object);
-      Object->Handle = Dialog;
-      Guarded(Object, Dialog, Msg, WParam, LParam);
+    case WM_INITDIALOG:
+      if (Bound == nullptr) return 0;
+      SetPropA(Dialog, SelfProperty, Bound);
+      Bound->Handle = Dialog;
+      Guarded(Bound, Dialog, Msg, WParam, LParam);
       return 0;
-    }
     case WM_DESTROY: {
       TCustomDialog* Object = DialogObject(Dialog);
       if (Object == nullptr) return 0;
@@ -175,17 +202,31 @@ INT_PTR CALLBACK CustomDialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM L
       }
       return 0;
     }
-    case WM_CLOSE:
-      EndDialog(Dialog, 0);
-      break;
-    case WM_COMMAND:
-      if (GetKeyState(VK_ESCAPE) < 0) EndDialog(Dialog, 0);
-      break;
-    default:
-      break;
+    default: {
+      TCustomDialog* Object = DialogObject(Dialog);
+      return Object != nullptr ? Guarded(Object, Dialog, Msg, WParam, LParam) : 0;
+    }
   }
-  TCustomDialog* Object = DialogObject(Dialog);
-  return Object != nullptr ? Guarded(Object, Dialog, Msg, WParam, LParam) : 0;
+}
+
+}  // namespace
+
+INT_PTR CALLBACK CustomDialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_INITDIALOG) return BoundProc(reinterpret_cast<TCustomDialog*>(LParam), Dialog, Msg, WParam, LParam);
+  const TCustomDialog* Object = DialogObject(Dialog);
+  if (Object != nullptr && Object->Modal) {
+    if (Msg == WM_CLOSE || (Msg == WM_COMMAND && GetKeyState(VK_ESCAPE) < 0)) EndDialog(Dialog, 0);
+  }
+  return BoundProc(nullptr, Dialog, Msg, WParam, LParam);
+}
+
+INT_PTR CALLBACK CustomPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_INITDIALOG) {
+    const auto* Sheet = reinterpret_cast<const PROPSHEETPAGEA*>(LParam);
+    return BoundProc(Sheet != nullptr ? reinterpret_cast<TCustomDialog*>(Sheet->lParam) : nullptr, Page, Msg, WParam,
+                     LParam);
+  }
+  return BoundProc(nullptr, Page, Msg, WParam, LParam);
 }
 
 void FillGradient(HDC DC, COLORREF From, COLORREF To, const RECT& Rect, TGradientDirection Direction) {
@@ -195,30 +236,27 @@ void FillGradient(HDC DC, COLORREF From, COLORREF To, const RECT& Rect, TGradien
   const bool Horizontal = Direction == GradientHorizontal;
   const int Along = Horizontal ? W : H;
   const int Across = Horizontal ? H : W;
-  HDC Memory = CreateCompatibleDC(DC);
-  HBITMAP Bitmap = CreateCompatibleBitmap(DC, W, H);
-  HGDIOBJ OldBitmap = SelectObject(Memory, Bitmap);
+  // The bitmap outlives the memory DC it is selected into.
+  TBitmap Bitmap(CreateCompatibleBitmap(DC, W, H));
+  TMemoryDC Memory(CreateCompatibleDC(DC));
+  TSelection Selected(Memory.get(), Bitmap.get());
   const TRgb A{GetRValue(From), GetGValue(From), GetBValue(From)};
   const TRgb B{GetRValue(To), GetGValue(To), GetBValue(To)};
   // One line of the gradient, in runs of equal colour...
   for (const TGradientRun& Run : GradientRuns(A, B, Along)) {
-    HBRUSH Brush = CreateSolidBrush(RGB(Run.Colour.R, Run.Colour.G, Run.Colour.B));
+    TBrush Brush(CreateSolidBrush(RGB(Run.Colour.R, Run.Colour.G, Run.Colour.B)));
     RECT Line = Horizontal ? RECT{Run.Start, 0, Run.Start + Run.Length, 1} : RECT{0, Run.Start, 1, Run.Start + Run.Length};
-    FillRect(Memory, &Line, Brush);
-    DeleteObject(Brush);
+    FillRect(Memory.get(), &Line, Brush.get());
   }
   // ...then copied across by doubling what is already there.
   for (int k = 1; k < Across; k *= 2) {
     const int n = (2 * k <= Across) ? k : Across - k;
     if (Horizontal)
-      BitBlt(Memory, 0, k, W, n, Memory, 0, 0, SRCCOPY);
+      BitBlt(Memory.get(), 0, k, W, n, Memory.get(), 0, 0, SRCCOPY);
     else
-      BitBlt(Memory, k, 0, n, H, Memory, 0, 0, SRCCOPY);
+      BitBlt(Memory.get(), k, 0, n, H, Memory.get(), 0, 0, SRCCOPY);
   }
-  BitBlt(DC, Rect.left, Rect.top, W, H, Memory, 0, 0, SRCCOPY);
-  SelectObject(Memory, OldBitmap);
-  DeleteObject(Bitmap);
-  DeleteDC(Memory);
+  BitBlt(DC, Rect.left, Rect.top, W, H, Memory.get(), 0, 0, SRCCOPY);
 }
 
 void PaintBackground(HWND Dialog) {
@@ -269,14 +307,13 @@ INT_PTR DialogLookProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) {
 }
 
 void CreateDialogFonts() {
-  BoldFont = CreateFontA(-11, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
-  LinkFont = CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, TRUE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                         CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+  BoldFont.reset(CreateFontA(-11, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif"));
+  LinkFont.reset(CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, TRUE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif"));
 }
 
 void DeleteDialogFonts() {
-  if (BoldFont != nullptr) DeleteObject(BoldFont);
-  if (LinkFont != nullptr) DeleteObject(LinkFont);
-  BoldFont = LinkFont = nullptr;
+  BoldFont.reset();
+  LinkFont.reset();
 }

@@ -44,18 +44,17 @@ void LayOut(HWND Dialog, const TMessageParams& Params) {
   // Measure the wrapped text with the dialog's font, as the static draws it (its style carries
   // SS_NOPREFIX and SS_EDITCONTROL): names and paths keep their "&", and a word wider than the
   // line, such as a long path, is broken.
-  HDC Screen = GetDC(nullptr);
-  HDC Memory = CreateCompatibleDC(Screen);
-  HGDIOBJ OldFont = SelectObject(Memory, reinterpret_cast<HGDIOBJ>(SendMessageA(Dialog, WM_GETFONT, 0, 0)));
-  In.Text = FitMessageText(In, [&](int WrapWidth) {
-    RECT R = {0, 0, WrapWidth, 0};
-    DrawTextA(Memory, Params.Text.c_str(), static_cast<int>(Params.Text.size()), &R,
-              DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
-    return BoxOf(R);
-  });
-  SelectObject(Memory, OldFont);
-  DeleteDC(Memory);
-  ReleaseDC(nullptr, Screen);
+  {
+    const TWindowDC Screen(nullptr);
+    const TMemoryDC Memory(CreateCompatibleDC(Screen.get()));
+    const TSelection Font(Memory.get(), reinterpret_cast<HGDIOBJ>(SendMessageA(Dialog, WM_GETFONT, 0, 0)));
+    In.Text = FitMessageText(In, [&](int WrapWidth) {
+      RECT R = {0, 0, WrapWidth, 0};
+      DrawTextA(Memory.get(), Params.Text.c_str(), static_cast<int>(Params.Text.size()), &R,
+                DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+      return BoxOf(R);
+    });
+  }
   SetWindowPos(Text, nullptr, 0, 0, In.Text.Width(), In.Text.Height(), SWP_NOMOVE | SWP_NOZORDER);
 
   const TMessageLayout Out = LayOutMessage(In);
@@ -82,10 +81,10 @@ void ReleaseEscapeKey() {
 
 }  // namespace
 
-INT_PTR CALLBACK MessageDialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) {
+INT_PTR TMessageDialog::DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) {
   switch (Msg) {
     case WM_INITDIALOG:
-      LayOut(Dialog, *reinterpret_cast<const TMessageParams*>(LParam));
+      LayOut(Dialog, Params);
       break;
     case WM_COMMAND:
       if (GetKeyState(VK_ESCAPE) < 0) {
@@ -101,10 +100,8 @@ INT_PTR CALLBACK MessageDialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM 
         }
       }
       break;
-    case WM_CLOSE:
-      EndDialog(Dialog, MessageEscape);
-      break;
     default:
+      // The close box ends the dialog with MessageEscape in the base.
       break;
   }
   return DialogLookProc(Dialog, Msg, WParam, LParam);
@@ -112,15 +109,14 @@ INT_PTR CALLBACK MessageDialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM 
 
 int MessageDialogEx(HWND Owner, const std::string& Caption, const std::string& Text, BYTE ButtonCount,
                     const char* Button1, const char* Button2, const char* Button3) {
-  TMessageParams Params;
-  Params.Caption = Caption;
-  Params.Text = Text;
-  Params.Button1 = Button1;
-  Params.Button2 = Button2;
-  Params.Button3 = Button3;
-  Params.ButtonCount = ButtonCount;
-  return static_cast<int>(
-      DialogBoxParamA(LanguageModule, "MSGDLG", Owner, MessageDialogProc, reinterpret_cast<LPARAM>(&Params)));
+  TMessageDialog Dialog;
+  Dialog.Params.Caption = Caption;
+  Dialog.Params.Text = Text;
+  Dialog.Params.Button1 = Button1;
+  Dialog.Params.Button2 = Button2;
+  Dialog.Params.Button3 = Button3;
+  Dialog.Params.ButtonCount = ButtonCount;
+  return static_cast<int>(Dialog.Execute(LanguageModule, Owner, false, "MSGDLG"));
 }
 
 int MessageDialog(HWND Owner, const std::string& Caption, const std::string& Text, BYTE ButtonCount) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "dialog.h"
+
 struct TMessageParams {
   std::string Caption;
   std::string Text;
@@ -22,4 +24,8 @@ int MessageDialog(HWND Owner, const std::string& Caption, const std::string& Tex
 int MessageDialogEx(HWND Owner, const std::string& Caption, const std::string& Text, BYTE ButtonCount,
                     const char* Button1, const char* Button2, const char* Button3);
 
-INT_PTR CALLBACK MessageDialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam);
+class TMessageDialog : public TCustomDialog {
+ public:
+  TMessageParams Params;
+  INT_PTR DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) override;
+};

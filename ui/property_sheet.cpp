@@ -11,14 +11,13 @@
 #include "ui_host.h"
 
 TProperty PropertyTarget;
-HIMAGELIST ClusterImages = nullptr;
 
 namespace {
 
 // A page window as the engines' fills see it.
 class TWin32Page : public TPropertyPage {
  public:
-  explicit TWin32Page(HWND APage) : Page(APage) {}
+  explicit TWin32Page(TSheetPage& AOwner) : Owner(AOwner), Page(AOwner.Handle) {}
   void SetText(int Id, const std::string& Text) override { SetDlgItemTextA(Page, Id, Text.c_str()); }
   void Check(int Id, bool On) override { CheckDlgButton(Page, Id, On ? BST_CHECKED : BST_UNCHECKED); }
   void Hide(int Id) override { ShowWindow(GetDlgItem(Page, Id), SW_HIDE); }
@@ -30,7 +29,9 @@ class TWin32Page : public TPropertyPage {
                         SHGFI_ICON | SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES))
       return;
     HICON Old = reinterpret_cast<HICON>(SendDlgItemMessageA(Page, IconId, STM_SETICON, reinterpret_cast<WPARAM>(Info.hIcon), 0));
-    if (Old != nullptr) DestroyIcon(Old);
+    if (Old != nullptr && Old != Owner.Icon.get()) DestroyIcon(Old);
+    // The icon the shell made belongs to the page.
+    Owner.Icon.reset(Info.hIcon);
     if (TypeId != 0) SetDlgItemTextA(Page, TypeId, Info.szTypeName);
   }
   void HandClusterMap(int Id) override {
@@ -60,39 +61,9 @@ class TWin32Page : public TPropertyPage {
   }
 
  private:
+  TSheetPage& Owner;
   HWND Page;
 };
-
-TFileSystem* PageEngine(LPARAM LParam) {
-  return reinterpret_cast<TFileSystem*>(reinterpret_cast<const PROPSHEETPAGEA*>(LParam)->lParam);
-}
-
-// The icon a page asked the shell for belongs to the page.
-void FreePageIcon(HWND Page) {
-  HICON Icon = reinterpret_cast<HICON>(SendDlgItemMessageA(Page, IDC_DISK_ICON, STM_GETICON, 0, 0));
-  if (Icon != nullptr) DestroyIcon(Icon);
-}
-
-// What every page does besides its own messages: context help, its icon freed, the dialog look.
-INT_PTR PageDefault(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
-  if (Msg == WM_HELP) {
-    ShowContextHelp(reinterpret_cast<const HELPINFO*>(LParam));
-    return TRUE;
-  }
-  if (Msg == WM_DESTROY) FreePageIcon(Page);
-  return DialogLookProc(Page, Msg, WParam, LParam);
-}
-
-PROPSHEETPAGEA MakePage(TFileSystem& Engine, const std::string& Template, DLGPROC Procedure) {
-  PROPSHEETPAGEA Page = {};
-  Page.dwSize = sizeof(Page);
-  Page.dwFlags = PSP_DEFAULT;
-  Page.hInstance = LanguageModule;
-  Page.pszTemplate = Template.c_str();
-  Page.pfnDlgProc = Procedure;
-  Page.lParam = reinterpret_cast<LPARAM>(&Engine);
-  return Page;
-}
 
 PROPSHEETHEADERA MakeSheet(HWND Owner, const std::string& Caption, const PROPSHEETPAGEA* Pages, UINT Count) {
   PROPSHEETHEADERA Sheet = {};
@@ -114,18 +85,27 @@ HIMAGELIST LoadClusterImages() {
   return ImageList_LoadImageA(LibraryModule, "Clusters", 10, 2, CLR_NONE, IMAGE_BITMAP, 0);
 }
 
-INT_PTR CALLBACK DiskPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
+INT_PTR TSheetPage::PageDefault(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
+  if (Msg == WM_HELP) {
+    ShowContextHelp(reinterpret_cast<const HELPINFO*>(LParam));
+    return TRUE;
+  }
+  if (Msg == WM_DESTROY) Icon.reset();
+  return DialogLookProc(Page, Msg, WParam, LParam);
+}
+
+INT_PTR TDiskPage::DialogProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_INITDIALOG) {
-    TWin32Page Target(Page);
-    PageEngine(LParam)->FillDiskPage(Target);
+    TWin32Page Target(*this);
+    Engine.FillDiskPage(Target);
   }
   return PageDefault(Page, Msg, WParam, LParam);
 }
 
-INT_PTR CALLBACK GeneralPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
+INT_PTR TGeneralPage::DialogProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_INITDIALOG) {
-    TWin32Page Target(Page);
-    PageEngine(LParam)->FillEntryPage(Target);
+    TWin32Page Target(*this);
+    Engine.FillEntryPage(Target);
   } else if (Msg == WM_DRAWITEM) {
     // The status is always red.
     const auto* Item = reinterpret_cast<const DRAWITEMSTRUCT*>(LParam);
@@ -134,16 +114,18 @@ INT_PTR CALLBACK GeneralPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LPar
   return PageDefault(Page, Msg, WParam, LParam);
 }
 
-INT_PTR CALLBACK ClusterPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
+INT_PTR TClusterPage::DialogProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_INITDIALOG) {
-    TWin32Page Target(Page);
-    PageEngine(LParam)->FillClusterPage(Target);
+    // The map draws its squares from the page's images.
+    SendDlgItemMessageA(Page, IDC_MAP_CONTROL, MapSetImages, reinterpret_cast<WPARAM>(Images.get()), 0);
+    TWin32Page Target(*this);
+    Engine.FillClusterPage(Target);
   } else if (Msg == WM_DRAWITEM) {
     const auto* Item = reinterpret_cast<const DRAWITEMSTRUCT*>(LParam);
     if (Item != nullptr && (Item->CtlID == IDC_MAP_LEGEND_FREE || Item->CtlID == IDC_MAP_LEGEND_USED)) {
-      if (ClusterImages != nullptr)
-        ImageList_Draw(ClusterImages, static_cast<int>(Item->CtlID - IDC_MAP_LEGEND_FREE), Item->hDC,
-                       Item->rcItem.left, Item->rcItem.top, ILD_NORMAL);
+      if (Images)
+        ImageList_Draw(Images.get(), static_cast<int>(Item->CtlID - IDC_MAP_LEGEND_FREE), Item->hDC, Item->rcItem.left,
+                       Item->rcItem.top, ILD_NORMAL);
       return TRUE;
     }
   }
@@ -153,7 +135,8 @@ INT_PTR CALLBACK ClusterPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LPar
 void ShowDiskProperties(TFileSystem& Engine) {
   if (!Engine.Valid) return;
   const std::string Template = Engine.FileSystemName + "DISK";
-  const PROPSHEETPAGEA Page = MakePage(Engine, Template, DiskPageProc);
+  TDiskPage Disk(Engine);
+  const PROPSHEETPAGEA Page = Disk.Page(LanguageModule, Template.c_str());
   const std::string Caption = LoadText(TXT_PROPERTIES) + " " + std::string(1, Engine.DriveLetter) + ":\\";
   PROPSHEETHEADERA Sheet = MakeSheet(ParentWindow, Caption, &Page, 1);
   PropertySheetA(&Sheet);
@@ -163,19 +146,20 @@ void ShowProperties(TFileSystem& Engine, HWND Owner, TFileRec& Entry) {
   if (Entry.Name.empty()) return;
   const std::string TemplateA = Engine.FileSystemName + "PROPDLGA";
   const std::string TemplateB = Engine.FileSystemName + "PROPDLGB";
-  const PROPSHEETPAGEA Pages[2] = {MakePage(Engine, TemplateA, GeneralPageProc),
-                                   MakePage(Engine, TemplateB, ClusterPageProc)};
+  TGeneralPage General(Engine);
+  TClusterPage Clusters(Engine);
+  const PROPSHEETPAGEA Pages[2] = {General.Page(LanguageModule, TemplateA.c_str()),
+                                   Clusters.Page(LanguageModule, TemplateB.c_str())};
   const std::string Caption = LoadText(TXT_PROPERTIES);
   // An entry without clusters has nothing for the Clusters page.
   PROPSHEETHEADERA Sheet = MakeSheet(Owner, Caption, Pages, Entry.Location == NoLocation ? 1 : 2);
   if (!Engine.OpenVolume()) return;
   TFileRec* OldEntry = CurrentEntry;
   CurrentEntry = &Entry;
-  ClusterImages = LoadClusterImages();
+  Clusters.Images.reset(LoadClusterImages());
   Engine.BeginRead(Entry);
   PropertySheetA(&Sheet);
-  ImageList_Destroy(ClusterImages);
-  ClusterImages = nullptr;
+  Clusters.Images.reset();
   ClusterMap.Text.clear();
   ClusterMap.Usage.reset();
   Engine.EndRead(Entry);

@@ -9,6 +9,7 @@
 #include "../engine/file_rec.h"
 #include "../engine/file_system.h"
 #include "../engine/property_page.h"
+#include "dialog.h"
 
 // One properties or open request: the host path and a copy of the entry it names.
 struct TProperty {
@@ -26,11 +27,38 @@ void ShowProperties(TFileSystem& Engine, HWND Owner, TFileRec& Entry);
 // Registers the map control's class for Module, once.
 void RegisterClusterMapClass(const char* ClassName, HINSTANCE Module);
 
-// The page procedures; each page's lParam is its engine.
-INT_PTR CALLBACK DiskPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam);
-INT_PTR CALLBACK GeneralPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam);
-INT_PTR CALLBACK ClusterPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam);
+// A page of a sheet, filled by its engine at WM_INITDIALOG; context help and the dialog look.
+class TSheetPage : public TCustomDialog {
+ public:
+  explicit TSheetPage(TFileSystem& AEngine) : Engine(AEngine) {}
+  TFileSystem& Engine;
+  TIcon Icon;  // what the page asked the shell for, until the page goes
 
-// The legend and map images of the open entry sheet (bitmap CLUSTERS of the library).
-extern HIMAGELIST ClusterImages;
+ protected:
+  // What every page does besides its own messages.
+  INT_PTR PageDefault(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam);
+};
+
+class TDiskPage : public TSheetPage {
+ public:
+  using TSheetPage::TSheetPage;
+  INT_PTR DialogProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) override;
+};
+
+// The General page of the entry whose sheet is open.
+class TGeneralPage : public TSheetPage {
+ public:
+  using TSheetPage::TSheetPage;
+  INT_PTR DialogProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) override;
+};
+
+// The Clusters page: the map control and its legend.
+class TClusterPage : public TSheetPage {
+ public:
+  using TSheetPage::TSheetPage;
+  TImageList Images;  // of the legend and the map, for as long as the sheet is open
+  INT_PTR DialogProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) override;
+};
+
+// The legend and map images (bitmap CLUSTERS of the library).
 HIMAGELIST LoadClusterImages();

@@ -95,7 +95,7 @@ void CloseOnEscape(HWND Page) {
 
 }  // namespace
 
-INT_PTR CALLBACK LanguagePageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
+INT_PTR TLanguagePage::DialogProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
   switch (Msg) {
     case WM_INITDIALOG:
       FillLanguageList(Page);
@@ -112,7 +112,7 @@ INT_PTR CALLBACK LanguagePageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LPa
   return DialogLookProc(Page, Msg, WParam, LParam);
 }
 
-INT_PTR CALLBACK FatOptionsPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
+INT_PTR TFatOptionsPage::DialogProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
   switch (Msg) {
     case WM_INITDIALOG:
       ShowOptions(Page);
@@ -135,16 +135,10 @@ INT_PTR CALLBACK FatOptionsPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM L
 void ShowSettings(HWND Owner) {
   LoadGlobalSettings();
 
-  PROPSHEETPAGEA Pages[2] = {};
-  const char* Templates[2] = {"LANGDLG", "FATOPTIONS"};
-  const DLGPROC Procs[2] = {LanguagePageProc, FatOptionsPageProc};
-  for (int i = 0; i < 2; ++i) {
-    Pages[i].dwSize = sizeof(PROPSHEETPAGEA);
-    Pages[i].dwFlags = PSP_DEFAULT;
-    Pages[i].hInstance = LanguageModule;
-    Pages[i].pszTemplate = Templates[i];
-    Pages[i].pfnDlgProc = Procs[i];
-  }
+  TLanguagePage LanguagePage;
+  TFatOptionsPage OptionsPage;
+  const PROPSHEETPAGEA Pages[2] = {LanguagePage.Page(LanguageModule, "LANGDLG"),
+                                   OptionsPage.Page(LanguageModule, "FATOPTIONS")};
   PROPSHEETHEADERA Sheet = {};
   Sheet.dwSize = sizeof(Sheet);
   Sheet.dwFlags = PSH_PROPSHEETPAGE | PSH_USEICONID | PSH_NOAPPLYNOW;

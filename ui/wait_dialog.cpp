@@ -30,9 +30,7 @@ bool DispatchOne(HWND Window) {
 
 TTimeLabel::TTimeLabel(HWND AWnd, UINT AInterval) : Interval(AInterval), Wnd(AWnd) { Reset(); }
 
-TTimeLabel::~TTimeLabel() {
-  if (TimerId != 0) KillTimer(Wnd, TimerId);
-}
+TTimeLabel::~TTimeLabel() = default;
 
 void TTimeLabel::Reset() {
   ShownText.clear();
@@ -41,14 +39,14 @@ void TTimeLabel::Reset() {
 
 void TTimeLabel::SetText(const std::string& Text) {
   if (Text == ShownText) return;
-  if (TimerId != 0) {
+  if (Timer) {
     PendingText = Text;
     return;
   }
   SetTextNow(Text);
   PendingText.clear();
   // Without a window SetTimer would pick its own identifier, and the label could not be found.
-  if (Wnd != nullptr) TimerId = SetTimer(Wnd, reinterpret_cast<UINT_PTR>(this), Interval, LabelTimerProc);
+  if (Wnd != nullptr) Timer.Start(Wnd, reinterpret_cast<UINT_PTR>(this), Interval, LabelTimerProc);
 }
 
 void TTimeLabel::SetTextNow(const std::string& Text) {
@@ -63,15 +61,13 @@ void TTimeLabel::HideLabel() {
 void TTimeLabel::TimerFired() {
   if (!PendingText.empty()) SetTextNow(PendingText);
   PendingText.clear();
-  if (TimerId != 0) KillTimer(Wnd, TimerId);
-  TimerId = 0;
+  Timer.Stop();
 }
 
 TWaitDialog::TWaitDialog() {
   INITCOMMONCONTROLSEX Classes = {sizeof(Classes), ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&Classes);
-  Handle = CreateDialogParamA(LanguageModule, "WaitDLG", ParentWindow, WaitDialogProc, reinterpret_cast<LPARAM>(this));
-  if (Handle != nullptr) {
+  if (Create(LanguageModule, ParentWindow, "WaitDLG")) {
     Line1 = GetDlgItem(Handle, IDC_WAIT_LINE1);
     StatusLine = GetDlgItem(Handle, IDC_WAIT_STATUS);
     Line2 = GetDlgItem(Handle, IDC_WAIT_LINE2);
@@ -79,24 +75,19 @@ TWaitDialog::TWaitDialog() {
     ProgressBar = GetDlgItem(Handle, IDC_WAIT_PROGRESS);
     SendMessageA(ProgressBar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
   }
-  Line1Label = new TTimeLabel(Line1, 100);
-  StatusLabel = new TTimeLabel(StatusLine, 150);
-  PercentLabel = new TTimeLabel(PercentText, 100);
-  Line2Label = new TTimeLabel(Line2, 100);
+  Line1Label = std::make_unique<TTimeLabel>(Line1, 100);
+  StatusLabel = std::make_unique<TTimeLabel>(StatusLine, 150);
+  PercentLabel = std::make_unique<TTimeLabel>(PercentText, 100);
+  Line2Label = std::make_unique<TTimeLabel>(Line2, 100);
   PrepareBackground();
 }
 
 TWaitDialog::~TWaitDialog() {
   if (Handle != nullptr) {
-    SetWindowLongPtrA(Handle, DWLP_USER, 0);
+    // The window's last messages find no object that is being taken apart.
+    Unbind();
     DestroyWindow(Handle);
   }
-  delete Line1Label;
-  delete StatusLabel;
-  delete PercentLabel;
-  delete Line2Label;
-  if (BackDC != nullptr) DeleteDC(BackDC);
-  if (BackBitmap != nullptr) DeleteObject(BackBitmap);
 }
 
 void TWaitDialog::PrepareBackground() {
@@ -104,12 +95,13 @@ void TWaitDialog::PrepareBackground() {
   RECT Window;
   GetWindowRect(Handle, &Window);
   const int W = Window.right - Window.left, H = Window.bottom - Window.top;
-  HDC Screen = GetDC(nullptr);
-  BackDC = CreateCompatibleDC(Screen);
-  BackBitmap = CreateCompatibleBitmap(Screen, W, H);
-  ReleaseDC(nullptr, Screen);
-  SelectObject(BackDC, BackBitmap);
-  FillGradient(BackDC, GetSysColor(COLOR_BTNFACE), White, RECT{0, 0, W, H}, GradientHorizontal);
+  {
+    const TWindowDC Screen(nullptr);
+    BackDC.reset(CreateCompatibleDC(Screen.get()));
+    BackBitmap.reset(CreateCompatibleBitmap(Screen.get(), W, H));
+  }
+  SelectObject(BackDC.get(), BackBitmap.get());
+  FillGradient(BackDC.get(), GetSysColor(COLOR_BTNFACE), White, RECT{0, 0, W, H}, GradientHorizontal);
 }
 
 void TWaitDialog::Show() {
@@ -156,27 +148,25 @@ void TWaitDialog::ProcessMessages() {
   DispatchOne(ParentWindow);
 }
 
-INT_PTR CALLBACK WaitDialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) {
-  if (Msg == WM_INITDIALOG) SetWindowLongPtrA(Dialog, DWLP_USER, LParam);
-  auto* Self = reinterpret_cast<TWaitDialog*>(GetWindowLongPtrA(Dialog, DWLP_USER));
+INT_PTR TWaitDialog::DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) {
   switch (Msg) {
     case WM_ACTIVATE:
       // With no focused window, keys reach the active window, this dialog, as WM_SYSKEYDOWN.
       SetFocus(nullptr);
       break;
     case WM_SYSKEYDOWN:
-      if (WParam == VK_ESCAPE && Self != nullptr && Self->Engine != nullptr) Self->Engine->SetCancelled(true);
+      if (WParam == VK_ESCAPE && Engine != nullptr) Engine->SetCancelled(true);
       break;
     case WM_DRAWITEM: {
       const auto* Item = reinterpret_cast<const DRAWITEMSTRUCT*>(LParam);
       if (Item == nullptr) break;
       if (Item->CtlID == IDC_WAIT_LINE1) SetTextColor(Item->hDC, Blue);
       // These texts change while the dialog stays up: restore the gradient behind them first.
-      if (Self != nullptr && Self->BackDC != nullptr) {
+      if (BackDC) {
         RECT Control, Window;
         GetWindowRect(Item->hwndItem, &Control);
         GetWindowRect(Dialog, &Window);
-        BitBlt(Item->hDC, 0, 0, Item->rcItem.right, Item->rcItem.bottom, Self->BackDC, Control.left - Window.left, 0,
+        BitBlt(Item->hDC, 0, 0, Item->rcItem.right, Item->rcItem.bottom, BackDC.get(), Control.left - Window.left, 0,
                SRCCOPY);
       }
       break;

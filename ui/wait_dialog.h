@@ -5,7 +5,10 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
+
+#include "dialog.h"
 
 class TFileSystem;
 
@@ -17,7 +20,7 @@ class TTimeLabel {
   HWND Wnd;
   std::string ShownText;
   std::string PendingText;
-  UINT_PTR TimerId = 0;
+  TWindowTimer Timer;  // runs while changes are held back
 
   TTimeLabel(HWND AWnd, UINT AInterval);
   ~TTimeLabel();
@@ -35,28 +38,27 @@ class TTimeLabel {
   void TimerFired();
 };
 
-class TWaitDialog {
+class TWaitDialog : public TCustomDialog {
  public:
-  HWND Handle = nullptr;
   HWND Line1 = nullptr;
   HWND StatusLine = nullptr;
   HWND Line2 = nullptr;
   HWND PercentText = nullptr;
   HWND ProgressBar = nullptr;
   int LastPercent = 0;
-  TTimeLabel* Line1Label = nullptr;
-  TTimeLabel* StatusLabel = nullptr;
-  TTimeLabel* PercentLabel = nullptr;
-  TTimeLabel* Line2Label = nullptr;
-  HDC BackDC = nullptr;
-  HBITMAP BackBitmap = nullptr;
+  std::unique_ptr<TTimeLabel> Line1Label;
+  std::unique_ptr<TTimeLabel> StatusLabel;
+  std::unique_ptr<TTimeLabel> PercentLabel;
+  std::unique_ptr<TTimeLabel> Line2Label;
+  // The dialog's gradient, drawn once, to restore behind texts that change (the bitmap is
+  // selected into the DC, which goes first).
+  TBitmap BackBitmap;
+  TMemoryDC BackDC;
   TFileSystem* Engine = nullptr;  // Escape asks this engine to stop
 
   // Created hidden from "WaitDLG" of LanguageModule, owned by ParentWindow.
   TWaitDialog();
-  ~TWaitDialog();
-  TWaitDialog(const TWaitDialog&) = delete;
-  TWaitDialog& operator=(const TWaitDialog&) = delete;
+  ~TWaitDialog() override;
 
   // Shows the dialog and disables ParentWindow until Hide.
   void Show();
@@ -66,12 +68,11 @@ class TWaitDialog {
   // Dispatches at most one pending message of the dialog and one of ParentWindow; never waits.
   void ProcessMessages();
 
+  INT_PTR DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) override;
+
  private:
   void PrepareBackground();
-  friend INT_PTR CALLBACK WaitDialogProc(HWND, UINT, WPARAM, LPARAM);
 };
-
-INT_PTR CALLBACK WaitDialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam);
 
 // The one progress dialog while an operation runs; nullptr otherwise.
 extern TWaitDialog* WaitDialog;

@@ -11,22 +11,7 @@
 
 namespace {
 
-constexpr int MaxFolders = 64;
-constexpr int MaxDepth = 12;
-
-void Walk(TFAT& Engine, ImageFuzz::THost& Host, const std::string& Path, int Depth, int& Folders) {
-  if (++Folders > MaxFolders || Depth > MaxDepth) return;
-  if (!Engine.ScanPath(EngineHost().UpperCase(Path)) || !Engine.WalkPath(Path)) return;
-  std::vector<TFileRec*> Children;
-  for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling) Children.push_back(c);
-  for (TFileRec* c : Children) {
-    if (c->Erased) Engine.AnalyzeEntry(*c);
-    if (c->IsFolder())
-      Walk(Engine, Host, Path + c->Name + "\\", Depth + 1, Folders);
-    else if (c->Erased)
-      ImageFuzz::Recover(Engine, Host, *c);
-  }
-}
+constexpr TTreeWalkLimits Limits{12, 64};
 
 }  // namespace
 
@@ -41,17 +26,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  ImageFuzz::Parse(Data, Size);
-  ImageFuzz::THost Host;
-  SetEngineHost(&Host);
-  {
-    TFAT Engine(17);
-    if (Engine.Valid) {
-      int Folders = 0;
-      Walk(Engine, Host, "Q:\\", 0, Folders);
-      Engine.ClearTree();
-    }
-  }
-  SetEngineHost(nullptr);
+  ImageFuzz::RunInput<TFAT>(Data, Size, 17, "Q:\\", Limits, 1 << 30);
   return 0;
 }

@@ -16,6 +16,8 @@
 
 #include "engine/engine_host.h"
 #include "engine/file_system.h"
+#include "engine/scan_limits.h"
+#include "engine/tree_walk.h"
 #include "engine/volume.h"
 
 namespace ImageFuzz {
@@ -137,6 +139,48 @@ inline void Recover(TFileSystem& Engine, THost& Host, TFileRec& Entry) {
     Engine.EndRead(Entry);
   }
   Engine.CloseVolume();
+}
+
+// Lists every folder below Folder (open, First its first entry) as the host's listings would,
+// within Limits, analysing each erased entry and recovering erased files that have data
+// (MaxFiles at most) as the input's options ask.
+inline void WalkAndRecover(TFileSystem& Engine, THost& Host, const std::string& Folder, TFileRec* First,
+                           const TTreeWalkLimits& Limits, int MaxFiles) {
+  int Files = 0;
+  WalkTreeBelow(
+      Engine, Folder, First,
+      [&](const std::string&, TFileRec& e) {
+        if (!e.Erased) return true;
+        Engine.AnalyzeEntry(e);
+        if (e.IsFolder() || e.Location == NoLocation) return true;
+        Recover(Engine, Host, e);
+        return ++Files < MaxFiles;
+      },
+      Limits);
+}
+
+// One input: an engine of type TEngine (drive Number, whose root is Root) over the volume the
+// input makes, every folder listed and the erased files recovered; Check, when given, sees the
+// scanned tree before and after.
+template <class TEngine>
+void RunInput(const uint8_t* Data, size_t Size, uint8_t Number, const std::string& Root, const TTreeWalkLimits& Limits,
+              int MaxFiles, void (*Check)(TEngine&) = nullptr) {
+  Parse(Data, Size);
+  THost Host;
+  SetEngineHost(&Host);
+  {
+    TEngine Engine(Number);
+    // The host starts at the plugin root: the first listing of the drive scans it.
+    LastPath.clear();
+    TFileRec* First = nullptr;
+    if (Engine.Valid && OpenFolder(Engine, Root, First)) {
+      if (Check != nullptr) Check(Engine);
+      WalkAndRecover(Engine, Host, Root, First, Limits, MaxFiles);
+      if (Check != nullptr) Check(Engine);
+      Engine.ClearTree();
+    }
+  }
+  SetEngineHost(nullptr);
 }
 
 }  // namespace ImageFuzz

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/scan_limits.h"
 #include "image_fuzz.h"
 #include "ntfs/ntfs.h"
 
@@ -12,6 +11,22 @@ namespace {
 
 // Files recovered per input: enough for every kind of stream a seed holds.
 constexpr int MaxFiles = 48;
+constexpr TTreeWalkLimits Limits{12, 64};
+
+// The tree the listings walk holds every entry once: no loop, nothing left out.
+void CheckTree(TNTFS& Engine) {
+  std::vector<TFileRec*> Stack{&Engine.Root};
+  int32_t Seen = 0;
+  while (!Stack.empty()) {
+    TFileRec* f = Stack.back();
+    Stack.pop_back();
+    for (TFileRec* c = f->FirstChild; c != nullptr; c = c->NextSibling) {
+      if (++Seen > Engine.Entries.Count() || c->Parent != f) abort();
+      Stack.push_back(c);
+    }
+  }
+  if (Seen != Engine.Entries.Count()) abort();
+}
 
 }  // namespace
 
@@ -21,34 +36,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  ImageFuzz::Parse(Data, Size);
-  ImageFuzz::THost Host;
-  SetEngineHost(&Host);
-  {
-    TNTFS Engine(19);
-    LastPath.clear();
-    if (Engine.Valid && Engine.ScanPath("S:\\")) {
-      int Files = 0;
-      for (int32_t i = 0; i < Engine.Entries.Count() && Files < MaxFiles; ++i) {
-        TFileRec& e = *Engine.Entries.Get(i);
-        if (!e.Erased || e.IsFolder() || e.Location == NoLocation) continue;
-        ++Files;
-        ImageFuzz::Recover(Engine, Host, e);
-      }
-      // The tree the listings walk holds every entry once: no loop, nothing left out.
-      std::vector<TFileRec*> Stack{&Engine.Root};
-      int32_t Seen = 0;
-      while (!Stack.empty()) {
-        TFileRec* f = Stack.back();
-        Stack.pop_back();
-        for (TFileRec* c = f->FirstChild; c != nullptr; c = c->NextSibling) {
-          if (++Seen > Engine.Entries.Count() || c->Parent != f) abort();
-          Stack.push_back(c);
-        }
-      }
-      if (Seen != Engine.Entries.Count()) abort();
-    }
-  }
-  SetEngineHost(nullptr);
+  ImageFuzz::RunInput<TNTFS>(Data, Size, 19, "S:\\", Limits, MaxFiles, CheckTree);
   return 0;
 }

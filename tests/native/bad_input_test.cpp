@@ -14,6 +14,7 @@
 #include "disk/image_volume.h"
 #include "engine/scan_ceiling.h"
 #include "engine/scan_limits.h"
+#include "engine/tree_walk.h"
 #include "fat/fat.h"
 #include "heap_meter.h"
 #include "memory_volume.h"
@@ -75,18 +76,17 @@ class TSinkHost : public TRecordingHost {
   void DeleteTarget(const std::string&) override {}
 };
 
-void WalkFat(TFAT& Engine, const std::string& Path, int Depth) {
-  ASSERT_LT(Depth, 16) << "folders nest without end at " << Path;
-  if (!Engine.ScanPath(EngineHost().UpperCase(Path)) || !Engine.WalkPath(Path)) return;
-  std::vector<TFileRec*> Children;
-  for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling) Children.push_back(c);
-  for (TFileRec* c : Children) {
-    if (c->Erased) Engine.AnalyzeEntry(*c);
-    if (c->IsFolder())
-      WalkFat(Engine, Path + c->Name + "\\", Depth + 1);
-    else if (c->Erased)
-      Engine.RecoverEntry(*c, "out\\" + c->Name, true);
-  }
+// Every folder of a FAT volume listed, every erased entry analysed, every erased file recovered.
+void WalkFat(TFAT& Engine) {
+  const TTreeWalk Walked = WalkTree(
+      Engine, "Q:\\",
+      [&](const std::string&, TFileRec& c) {
+        if (c.Erased) Engine.AnalyzeEntry(c);
+        if (!c.IsFolder() && c.Erased) Engine.RecoverEntry(c, "out\\" + c.Name, true);
+        return true;
+      },
+      TTreeWalkLimits{15});
+  EXPECT_FALSE(Walked.LimitReached) << "folders nest without end";
 }
 
 std::string Joined(const std::vector<std::string>& Messages) {
@@ -100,7 +100,7 @@ std::string Joined(const std::vector<std::string>& Messages) {
 void ScanEverything(const std::string& Kind) {
   if (Kind == "fat") {
     TFAT Engine(17);
-    if (Engine.Valid) WalkFat(Engine, "Q:\\", 0);
+    if (Engine.Valid) WalkFat(Engine);
     return;
   }
   TNTFS Engine(19);

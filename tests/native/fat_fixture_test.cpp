@@ -9,9 +9,11 @@
 #include <set>
 #include <sstream>
 
+#include "engine/tree_walk.h"
 #include "fat/fat.h"
 #include "memory_volume.h"
 #include "sha256.h"
+#include "fixture_description.h"
 #include "fixture_required.h"
 
 namespace {
@@ -22,39 +24,14 @@ struct TListed {
   bool Erased;
 };
 
-struct TDescribed {
-  std::string Kind, Path, Flags;
-  uint32_t Size;
-};
-
-std::vector<TDescribed> ReadDescription(const std::string& File) {
-  std::vector<TDescribed> Lines;
-  std::ifstream In(File);
-  std::string Line;
-  while (std::getline(In, Line)) {
-    if (Line.empty() || Line[0] == '#') continue;
-    std::vector<std::string> f;
-    std::stringstream s(Line);
-    std::string Field;
-    while (std::getline(s, Field, '\t')) f.push_back(Field);
-    if (f.size() < 3) continue;
-    Lines.push_back({f[0], f[1], f.size() > 7 ? f[7] : "-", static_cast<uint32_t>(std::stoul(f[2]))});
-  }
-  return Lines;
-}
-
 // Every folder below Folder, scanned the way the host's listings scan them.
 void Walk(TFAT& Engine, const std::string& Path, std::multimap<std::string, TListed>& Out) {
-  // The host hands paths over in upper case.
-  ASSERT_TRUE(Engine.ScanPath(EngineHost().UpperCase(Path))) << Path;
-  ASSERT_TRUE(Engine.WalkPath(Path)) << Path;
-  std::vector<TFileRec*> Children;
-  for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling) Children.push_back(c);
-  for (TFileRec* c : Children) {
-    const std::string Full = Path + c->Name;
-    Out.emplace(Full.substr(2), TListed{c->Size, c->IsFolder(), c->Erased != 0});
-    if (c->IsFolder()) Walk(Engine, Full + "\\", Out);
-  }
+  const TTreeWalk Walked = WalkTree(Engine, Path, [&](const std::string& Folder, TFileRec& c) {
+    Out.emplace(Folder.substr(2) + c.Name, TListed{c.Size, c.IsFolder(), c.Erased != 0});
+    return true;
+  });
+  ASSERT_TRUE(Walked.Found) << Path;
+  ASSERT_EQ(Walked.Missing, "");
 }
 
 // "name (2).ext" -> "name.ext"
@@ -82,8 +59,8 @@ TEST_P(FatFixture, ListsExactlyTheErasedEntriesAndTheFoldersAbove) {
   for (const TDescribed& d : ReadDescription(Base + ".erased")) {
     std::string Path = d.Path;
     // An erased 8.3 entry has lost its first character.
-    if (d.Flags.find("8.3") != std::string::npos) Path[Path.find_last_of('\\') + 1] = '-';
-    Expected.emplace(Path, TListed{d.Kind == "folder" ? 0 : d.Size, d.Kind == "folder", true});
+    if (d.Flagged("8.3")) Path[Path.find_last_of('\\') + 1] = '-';
+    Expected.emplace(Path, TListed{d.Kind == "folder" ? 0 : static_cast<uint32_t>(d.Size), d.Kind == "folder", true});
   }
   for (const TDescribed& d : ReadDescription(Base + ".present"))
     if (d.Kind == "folder") Expected.emplace(d.Path, TListed{0, true, false});
@@ -202,16 +179,15 @@ class TCaptureHost : public TRecordingHost {
 
 // Every item below Path, as the host's listings scan them, by its path below the drive; false when
 // the folders nest deeper than any of the images' or hold more items than they do.
-bool WalkBounded(TFAT& Engine, const std::string& Path, int Depth, std::map<std::string, TFileRec*>& Out) {
-  if (Depth > 4 || Out.size() > 100) return false;
-  if (!Engine.ScanPath(EngineHost().UpperCase(Path)) || !Engine.WalkPath(Path)) return false;
-  std::vector<TFileRec*> Children;
-  for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling) Children.push_back(c);
-  for (TFileRec* c : Children) {
-    Out[Path.substr(2) + c->Name] = c;
-    if (c->IsFolder() && !WalkBounded(Engine, Path + c->Name + "\\", Depth + 1, Out)) return false;
-  }
-  return true;
+bool WalkBounded(TFAT& Engine, const std::string& Path, std::map<std::string, TFileRec*>& Out) {
+  const TTreeWalk Walked = WalkTree(
+      Engine, Path,
+      [&](const std::string& Folder, TFileRec& c) {
+        Out[Folder.substr(2) + c.Name] = &c;
+        return Out.size() <= 100;
+      },
+      TTreeWalkLimits{4});
+  return Walked.Found && Walked.Missing.empty() && !Walked.LimitReached && !Walked.Stopped;
 }
 
 // A path of fls ("a/_b/c.txt") as the listing names it: TSK shows the lost first character of an
@@ -265,7 +241,7 @@ TEST_P(FatCase, ListsWhatTheSleuthKitListsAndRecoversWhatItRecovers) {
   TFAT Engine(17);
   ASSERT_TRUE(Engine.Valid);
   std::map<std::string, TFileRec*> Listed;
-  EXPECT_TRUE(WalkBounded(Engine, "Q:\\", 0, Listed)) << "the listing does not end";
+  EXPECT_TRUE(WalkBounded(Engine, "Q:\\", Listed)) << "the listing does not end";
   std::set<std::string> Erased;
   for (const auto& [Path, Rec] : Listed) {
     EXPECT_NE(Rec->Name, ".") << Path;

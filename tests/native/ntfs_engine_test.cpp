@@ -21,52 +21,12 @@
 #include "ntfs/fixups.h"
 #include "ntfs/ntfs.h"
 #include "ntfs/ntfs_layout.h"
+#include "fixture_description.h"
 #include "fixture_required.h"
 
 namespace {
 
 using TBytes = std::vector<uint8_t>;
-
-
-struct TDescribed {
-  std::string Kind, Path;
-  uint32_t Size = 0;
-  std::string Sha;
-  bool Intact = false;
-  uint32_t Location = 0;
-  std::string Layout;
-  std::set<std::string> Flags;
-};
-
-std::vector<TDescribed> ReadDescription(const std::string& Path) {
-  std::vector<TDescribed> Out;
-  std::ifstream In(Path);
-  std::string Line;
-  while (std::getline(In, Line)) {
-    if (Line.empty() || Line[0] == '#') continue;
-    std::vector<std::string> f;
-    std::stringstream s(Line);
-    std::string Field;
-    while (std::getline(s, Field, '\t')) f.push_back(Field);
-    if (f.size() < 4) continue;
-    TDescribed d;
-    d.Kind = f[0];
-    d.Path = f[1];
-    d.Size = static_cast<uint32_t>(std::stoul(f[2]));
-    d.Sha = f[3];
-    if (f.size() >= 7) {
-      d.Intact = f[4] == "yes";
-      d.Location = static_cast<uint32_t>(std::stoul(f[5]));
-      d.Layout = f[6];
-    }
-    if (f.size() >= 8) {
-      std::stringstream Flags(f[7]);
-      for (std::string Flag; std::getline(Flags, Flag, ',');) d.Flags.insert(Flag);
-    }
-    Out.push_back(d);
-  }
-  return Out;
-}
 
 // Captures the writer's files and the scan's progress; Escape can be pressed at a given pump.
 class TNtfsHost : public TRecordingHost {

@@ -21,6 +21,7 @@
 #include "ntfs/lznt1.h"
 #include "ntfs/ntfs_layout.h"
 #include "ntfs/run_list.h"
+#include "fixture_description.h"
 #include "fixture_required.h"
 
 namespace {
@@ -47,18 +48,11 @@ std::string Capture(const std::string& Command) {
 
 bool HaveTsk() { return system("command -v istat >/dev/null 2>&1 && command -v fsstat >/dev/null 2>&1") == 0; }
 
-struct TErased {
-  std::string Kind, Path, Sha, Layout;
-  uint64_t Size, Record;
-  std::string Flags;  // comma list, "-" for none
-  bool Flagged(const std::string& Flag) const { return ("," + Flags + ",").find("," + Flag + ",") != std::string::npos; }
-};
-
 struct TImage {
   std::string Path;
   TBytes Bytes;
   std::map<std::string, std::string> Keys;  // "# KEY VALUE" lines
-  std::vector<TErased> Erased;
+  std::vector<TDescribed> Erased;  // those with the erased items' fields
   TNtfsBootSector Boot;
   TRunList Mft;
   uint64_t MftSize = 0;
@@ -77,19 +71,8 @@ const TImage* LoadImage() {
   if (Lock >= 0) flock(Lock, LOCK_SH);
   Image.Path = Folder + "ntfs.img";
   Image.Bytes = ReadFile(Image.Path);
-  std::ifstream In(Folder + "ntfs.erased");
-  std::string Line;
-  while (std::getline(In, Line)) {
-    std::smatch m;
-    if (std::regex_match(Line, m, std::regex("# (\\S+) (.*)"))) Image.Keys[m[1]] = m[2];
-    if (Line.empty() || Line[0] == '#') continue;
-    std::vector<std::string> f;
-    std::stringstream s(Line);
-    std::string Field;
-    while (std::getline(s, Field, '\t')) f.push_back(Field);
-    if (f.size() < 7) continue;
-    Image.Erased.push_back({f[0], f[1], f[3], f[6], std::stoull(f[2]), std::stoull(f[5]), f.size() > 7 ? f[7] : "-"});
-  }
+  for (const TDescribed& d : ReadDescription(Folder + "ntfs.erased", &Image.Keys))
+    if (d.Detailed) Image.Erased.push_back(d);
   if (Lock >= 0) close(Lock);
   return Image.Bytes.empty() ? nullptr : &Image;
 }
@@ -258,11 +241,11 @@ TEST_F(NtfsFixture, ErasedRecordsHoldTheirNamesRunsAndBytes) {
   ASSERT_FALSE(Image->Erased.empty());
   const bool Tsk = HaveTsk();
   int Layouts = 0;
-  for (const TErased& e : Image->Erased) {
-    SCOPED_TRACE(e.Path + " record " + std::to_string(e.Record));
+  for (const TDescribed& e : Image->Erased) {
+    SCOPED_TRACE(e.Path + " record " + std::to_string(e.Location));
     // Its name and most of its runs lie in extension records: the engine's tests read it.
     if (e.Flagged("attribute-list")) continue;
-    const TBytes r = ReadRecord(*Image, e.Record);
+    const TBytes r = ReadRecord(*Image, e.Location);
     ASSERT_FALSE(r.empty());
     TRecordHeader Header;
     ASSERT_TRUE(ParseRecordHeader(r.data(), r.size(), Header));
@@ -319,7 +302,7 @@ TEST_F(NtfsFixture, ErasedRecordsHoldTheirNamesRunsAndBytes) {
       EXPECT_EQ(Runs.OutsideClusters, 0u);
       EXPECT_EQ(Runs.Clusters(), Data.LastVcn + 1);
       if (Tsk) {
-        EXPECT_EQ(OurRuns(Runs, Data.DataSize, Boot.BytesPerCluster), TskRuns(Image->Path, e.Record));
+        EXPECT_EQ(OurRuns(Runs, Data.DataSize, Boot.BytesPerCluster), TskRuns(Image->Path, e.Location));
       }
       bool Sparse = false;
       for (const TRun& Run : Runs.Runs) Sparse |= Run.Sparse;

@@ -139,15 +139,15 @@ TEST_P(FatDiskPage, ShowsTheBootSectorFiguresAsFsstatReadsThem) {
   EXPECT_EQ(Page.Text(IDC_DISK_CLUSTERS), Grouped(Clusters));
   EXPECT_EQ(Page.Text(IDC_DISK_CAPACITY), Grouped(Clusters * ClusterSize));
   const uint64_t FatFirst = FsstatField(Fs, "\\* FAT 0"), FatLast = FsstatField(Fs, "\\* FAT 0", true);
-  EXPECT_EQ(Page.Text(IDC_DISK_FAT_SIZE), Grouped((FatLast - FatFirst + 1) * SectorSize));
-  EXPECT_EQ(Page.Text(IDC_DISK_FAT_COPIES), std::regex_search(Fs, std::regex("\\* FAT 1:")) ? "2" : "1");
+  EXPECT_EQ(Page.Text(IDC_DISK_TABLE_SIZE), Grouped((FatLast - FatFirst + 1) * SectorSize));
+  EXPECT_EQ(Page.Text(IDC_DISK_TABLE_FIGURE), std::regex_search(Fs, std::regex("\\* FAT 1:")) ? "2" : "1");
   if (std::string(c.Type) == "FAT32") {
     // fsstat names the root by its first sector; the page by its cluster.
     const uint64_t RootSector = FsstatField(Fs, "Root Directory");
     const uint64_t ClusterArea = FsstatField(Fs, "\\* Data Area");
-    EXPECT_EQ(Page.Text(IDC_DISK_ROOT_START), std::to_string((RootSector - ClusterArea) / (ClusterSize / SectorSize) + 2));
+    EXPECT_EQ(Page.Text(IDC_DISK_AREA_START), std::to_string((RootSector - ClusterArea) / (ClusterSize / SectorSize) + 2));
   } else {
-    EXPECT_EQ(Page.Text(IDC_DISK_ROOT_START), std::to_string(FsstatField(Fs, "\\*\\* Root Directory")))
+    EXPECT_EQ(Page.Text(IDC_DISK_AREA_START), std::to_string(FsstatField(Fs, "\\*\\* Root Directory")))
         << "FAT12 and FAT16 show the root's first sector";
   }
   const std::vector<uint8_t> Boot = ReadFile(Path);
@@ -195,9 +195,9 @@ TEST(NtfsDiskPage, ShowsVersionRecordSizesMirrorAndCapacityAsFsstatReadsThem) {
   Engine.FillDiskPage(Page);
   ASSERT_NE(Fs.find("Version: Windows XP"), std::string::npos) << "mkntfs writes NTFS 3.1";
   EXPECT_EQ(Page.Text(IDC_DISK_FILE_SYSTEM), "NTFS 3.1");
-  EXPECT_EQ(Page.Text(IDC_DISK_FAT_COPIES), std::to_string(FsstatField(Fs, "Size of MFT Entries")));
-  EXPECT_EQ(Page.Text(IDC_DISK_FAT_SIZE), std::to_string(FsstatField(Fs, "Size of Index Records")));
-  EXPECT_EQ(Page.Text(IDC_DISK_ROOT_START), std::to_string(FsstatField(Fs, "First Cluster of MFT Mirror")));
+  EXPECT_EQ(Page.Text(IDC_DISK_TABLE_FIGURE), std::to_string(FsstatField(Fs, "Size of MFT Entries")));
+  EXPECT_EQ(Page.Text(IDC_DISK_TABLE_SIZE), std::to_string(FsstatField(Fs, "Size of Index Records")));
+  EXPECT_EQ(Page.Text(IDC_DISK_AREA_START), std::to_string(FsstatField(Fs, "First Cluster of MFT Mirror")));
   const uint64_t Sectors = FsstatField(Fs, "Total Sector Range", true) + 1;
   const uint64_t SectorSize = FsstatField(Fs, "Sector Size"), ClusterSize = FsstatField(Fs, "Cluster Size");
   EXPECT_EQ(Page.Text(IDC_DISK_CLUSTERS), std::to_string(Sectors / (ClusterSize / SectorSize))) << "not grouped";

@@ -30,11 +30,7 @@ bool Has(const std::vector<std::string>& Lines, const std::string& Line) {
   return false;
 }
 
-std::string LineOf(const std::vector<std::string>& Lines, const std::string& Prefix) {
-  for (const std::string& l : Lines)
-    if (l.compare(0, 7 + Prefix.size(), "robot: " + Prefix) == 0) return l.substr(7);
-  return "";
-}
+std::string LineOf(const std::vector<std::string>& Lines, const std::string& Prefix) { return RobotLine(Lines, Prefix); }
 
 // x, y, width, height from the Nth geometry line that begins with Prefix.
 std::vector<int> BoxOf(const std::vector<std::string>& Lines, const std::string& Prefix, int Nth = 0) {
@@ -57,11 +53,6 @@ std::string Dump(const std::vector<std::string>& Lines) {
 std::string Shot(const std::string& Name) {
   const std::string Folder = ScreenshotFolder();
   return Folder.empty() ? "sleep 0" : "shot " + Folder + Name;
-}
-
-void FlushInput() {
-  MSG Msg;
-  while (PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&Msg);
 }
 
 bool HelpProcessRunning(DWORD* Id = nullptr) {
@@ -115,7 +106,7 @@ class AboutTest : public testing::Test {
     ActivateLanguage();
     ASSERT_NE(LanguageModule, LibraryModule);
   }
-  INT_PTR RunAbout() { return DialogBoxParamA(LanguageModule, "AboutDLG", nullptr, AboutDialogProc, 0); }
+  INT_PTR RunAbout() { return RunAboutBox(nullptr); }
 };
 
 }  // namespace
@@ -316,9 +307,9 @@ TEST_F(AboutTest, AChangedPageIsKeptWhenTheUserLeftItEvenOnCancel) {
 TEST_F(AboutTest, ExistingFatEnginesTakeTheNewDefaultsAtOnce) {
   if (GetEnvironmentVariableA("QUENRITH_REAL_DRIVES", nullptr, 0) == 0) GTEST_SKIP() << "needs the fixture drive Q:";
   EnumerateDrives();
-  auto* Fat = dynamic_cast<TFAT*>(AcquireEngine('Q'));
+  // The reference is given back at once: the engine stays in the table.
+  auto* Fat = dynamic_cast<TFAT*>(TEngineRef('Q').Get());
   ASSERT_NE(Fat, nullptr);
-  ReleaseEngine('Q');  // the engine stays in the table
   ASSERT_TRUE(Fat->Options.TypeMatch && Fat->Options.FolderMatch && Fat->Options.Smart);
   WithRobot({"wait " + Sheet, "page 1", "press 300", "press 500", "press 600", "sleep 300", "press 1", "gone"},
             [] { ShowSettings(nullptr); });
@@ -347,9 +338,9 @@ TEST_F(AboutTest, TheLanguageListShowsItsDllColumnInBothLanguages) {
     if (German) UseGerman();
     const char* In = German ? "German" : "English";
     int Rows = 0;
-    EXPECT_TRUE(WithDialog(Sheet, [&](HWND Window) {
-      HWND Page = reinterpret_cast<HWND>(SendMessageA(Window, PSM_GETCURRENTPAGEHWND, 0, 0));
-      HWND List = GetDlgItem(Page, IDC_LANGUAGE_LIST);
+    // OK takes the row that shows the language in force: nothing to announce.
+    EXPECT_TRUE(WithSheet(Sheet, [&](const TSheet& s) {
+      HWND List = s.Item(IDC_LANGUAGE_LIST);
       RECT Client = {};
       GetClientRect(List, &Client);
       Rows = List != nullptr ? static_cast<int>(SendMessageA(List, LVM_GETITEMCOUNT, 0, 0)) : 0;
@@ -369,11 +360,8 @@ TEST_F(AboutTest, TheLanguageListShowsItsDllColumnInBothLanguages) {
         EXPECT_LE(Cell.left + Width + ColumnPadding, Client.right)
             << In << ": \"" << Name << "\" of row " << Row << " is out of view";
       }
-      if (!ScreenshotFolder().empty()) SaveShot(Sheet, std::string("settings_language_dll") + (German ? "_de" : "") + ".bmp");
-      // OK takes the row that shows the language in force: nothing to announce.
-      PostMessageA(Window, PSM_PRESSBUTTON, PSBTN_OK, 0);
-      for (int i = 0; i < 250 && IsWindow(Window); ++i) Sleep(20);
-    }, [] { ShowSettings(nullptr); })) << In;
+      s.Shot(std::string("settings_language_dll") + (German ? "_de" : "") + ".bmp");
+    }, [] { ShowSettings(nullptr); }, PSBTN_OK)) << In;
     EXPECT_EQ(Rows, 2) << In << ": the built-in texts and the German module";
   }
 }

@@ -71,7 +71,7 @@ class CommandsTest : public testing::Test {
     EnumerateDrives();
     Main = CreateWindowExA(0, "STATIC", "host", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     // What start-up sets.
-    RescanEntryName = " :: " + LoadText(TXT_RESCAN_DISK) + " ::";
+    RescanEntryName = RescanEntryText(LoadText(TXT_RESCAN_DISK));
     Rescan = RescanEntryName;
     SavedSmall = SmallFolderIcon;
     SavedLarge = LargeFolderIcon;

@@ -1,8 +1,12 @@
 // The message and rename dialogs in real windows (under Xvfb), answered by the dialog robot.
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <commctrl.h>
 
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 
 #include "../../tools/wfxhost/dialog_robot.h"
 #include "host/plugin_state.h"
@@ -17,12 +21,7 @@
 
 namespace {
 
-// The robot line that begins with Prefix (after "robot: "), or "".
-std::string LineOf(const std::vector<std::string>& Lines, const std::string& Prefix) {
-  for (const std::string& Line : Lines)
-    if (Line.compare(0, 7 + Prefix.size(), "robot: " + Prefix) == 0) return Line.substr(7);
-  return "";
-}
+std::string LineOf(const std::vector<std::string>& Lines, const std::string& Prefix) { return RobotLine(Lines, Prefix); }
 
 // x, y, width, height of a control from the robot's geometry lines (or of the window for id -1).
 std::vector<int> BoxOf(const std::vector<std::string>& Lines, int Id) {
@@ -43,11 +42,6 @@ int CountOf(const std::vector<std::string>& Lines, const std::string& Prefix) {
 std::string Shot(const std::string& Name) {
   const std::string Folder = ScreenshotFolder();
   return Folder.empty() ? std::string() : "shot " + Folder + Name;
-}
-
-void FlushInput() {
-  MSG Msg;
-  while (PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&Msg);
 }
 
 std::string LongText() {
@@ -173,6 +167,44 @@ TEST(MessageDialog, AMissingTemplateAnswersMinusOne) {
     INT_PTR DialogProc(HWND, UINT, WPARAM, LPARAM) override { return 0; }
   } None;
   EXPECT_EQ(None.Execute(LibraryModule, nullptr, false, "NOSUCHDLG"), -1);
+}
+
+TEST(DialogBase, APageIsBoundToItsObjectAndAnExceptionStaysInsideTheProcedure) {
+  class TProbePage : public TCustomDialog {
+   public:
+    HWND InitWindow = nullptr;
+    int Inits = 0;
+    bool Destroyed = false;
+    INT_PTR DialogProc(HWND Page, UINT Msg, WPARAM, LPARAM) override {
+      if (Msg == WM_INITDIALOG) {
+        InitWindow = Page;
+        ++Inits;
+        throw std::runtime_error("a page that fails to fill itself");
+      }
+      if (Msg == WM_DESTROY) Destroyed = true;
+      return 0;
+    }
+  } Page;
+  const PROPSHEETPAGEA Pages[1] = {Page.Page(LibraryModule, "FATOPTIONS")};
+  PROPSHEETHEADERA Sheet = {};
+  Sheet.dwSize = sizeof(Sheet);
+  Sheet.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+  Sheet.hInstance = LibraryModule;
+  Sheet.pszCaption = "Bound page";
+  Sheet.nPages = 1;
+  Sheet.ppsp = Pages;
+  HWND Shown = nullptr;
+  const TCustomDialog* Bound = nullptr;
+  EXPECT_TRUE(WithSheet("Bound page", [&](const TSheet& s) {
+    Shown = s.Page();
+    Bound = TCustomDialog::Of(Shown);
+  }, [&] { PropertySheetA(&Sheet); })) << "the sheet shows although its page threw";
+  ASSERT_NE(Shown, nullptr);
+  EXPECT_EQ(Page.InitWindow, Shown);
+  EXPECT_EQ(Page.Handle, Shown);
+  EXPECT_EQ(Bound, &Page) << "the page's window leads to its object";
+  EXPECT_EQ(Page.Inits, 1);
+  EXPECT_TRUE(Page.Destroyed) << "the object sees its window go";
 }
 
 TEST(RenameDialog, OkTakesTheNewNameAndAnEmptyNameChangesNothing) {

@@ -127,8 +127,10 @@ TEST_F(DriveTableTest, TheEngineIsTheClassItsKindNames) {
   Fake.Add('C').FileSystem = "FAT12";
   Fake.Add('D').FileSystem = "NTFS";
   EnumerateDrives();
-  TFileSystem* Fat = AcquireEngine('C');
-  TFileSystem* Ntfs = AcquireEngine('D');
+  TEngineRef FatRef('C');
+  TEngineRef NtfsRef('D');
+  TFileSystem* Fat = FatRef.Get();
+  TFileSystem* Ntfs = NtfsRef.Get();
   ASSERT_NE(Fat, nullptr);
   ASSERT_NE(Ntfs, nullptr);
   EXPECT_NE(dynamic_cast<TFAT*>(Fat), nullptr);
@@ -142,9 +144,9 @@ TEST_F(DriveTableTest, UnlistedLettersAreRefusedWithoutAMessage) {
   Fake.Add('C');
   EnumerateDrives();
   Expect({"nodialog 600"}, [] {
-    EXPECT_EQ(AcquireEngine('B'), nullptr);
-    EXPECT_EQ(AcquireEngine('c'), nullptr) << "callers upper-case the letter";
-    EXPECT_EQ(AcquireEngine('@'), nullptr);
+    EXPECT_FALSE(TEngineRef('B'));
+    EXPECT_FALSE(TEngineRef('c')) << "callers upper-case the letter";
+    EXPECT_FALSE(TEngineRef('@'));
     EXPECT_FALSE(CheckDrive('['));
   });
 }
@@ -153,7 +155,7 @@ TEST_F(DriveTableTest, ADriveThatIsNotReadyIsReportedEveryTime) {
   Fake.Add('Q').Ready = false;
   EnumerateDrives();
   for (int Round = 0; Round < 2; ++Round) {
-    const auto Lines = Expect(Message("Warning"), [] { EXPECT_EQ(AcquireEngine('Q'), nullptr); });
+    const auto Lines = Expect(Message("Warning"), [] { EXPECT_FALSE(TEngineRef('Q')); });
     EXPECT_TRUE(Shows(Lines, "Disk Q: is not ready.")) << Round;
   }
   EXPECT_EQ(DriveEntry('Q')->RefCount, 0);
@@ -179,7 +181,7 @@ TEST_F(DriveTableTest, TheNotReadyMessageTakesATranslationOnlyWithTheLettersConv
     Language = c.Module;
     ActivateLanguage();
     ASSERT_NE(LanguageModule, LibraryModule);
-    const auto Lines = Expect(Message(c.Caption), [] { EXPECT_EQ(AcquireEngine('Q'), nullptr); });
+    const auto Lines = Expect(Message(c.Caption), [] { EXPECT_FALSE(TEngineRef('Q')); });
     EXPECT_TRUE(Shows(Lines, c.Shown));
     ReleaseResourceModule();
     LanguageModule = LibraryModule;
@@ -201,9 +203,9 @@ TEST_F(DriveTableTest, AnUnsupportedFileSystemIsNamedInTheError) {
   Fake.Add('E').FileSystem = "exFAT";
   Fake.Add('F').VolumeOk = false;
   EnumerateDrives();
-  auto Lines = Expect(Message("Error"), [] { EXPECT_EQ(AcquireEngine('E'), nullptr); });
+  auto Lines = Expect(Message("Error"), [] { EXPECT_FALSE(TEngineRef('E')); });
   EXPECT_TRUE(Shows(Lines, "Unsupported filesystem: EXFAT"));
-  Lines = Expect(Message("Error"), [] { EXPECT_EQ(AcquireEngine('F'), nullptr); });
+  Lines = Expect(Message("Error"), [] { EXPECT_FALSE(TEngineRef('F')); });
   EXPECT_TRUE(Shows(Lines, "Unsupported filesystem: ")) << "an unreadable volume has no name";
 }
 
@@ -211,18 +213,27 @@ TEST_F(DriveTableTest, ReleasingTheLastReferenceClearsTheTreeButKeepsTheEngine) 
   SetEngineFactory(MakeCounting);
   Fake.Add('C');
   EnumerateDrives();
-  TFileSystem* First = AcquireEngine('C');
-  EXPECT_EQ(AcquireEngine('C'), First);
+  TEngineRef One('C');
+  TFileSystem* First = One.Get();
+  TEngineRef Two('C');
+  EXPECT_EQ(Two.Get(), First);
   EXPECT_EQ(DriveEntry('C')->RefCount, 2);
-  ReleaseEngine('C');
+  One.Release();
   EXPECT_EQ(TCountingEngine::Cleared, 0);
-  ReleaseEngine('C');
+  EXPECT_EQ(One.Get(), nullptr) << "a reference given back reaches no engine";
+  // Moved, a reference is given back once, by its new holder.
+  TEngineRef Moved(std::move(Two));
+  EXPECT_FALSE(Two);
+  Two.Release();
+  EXPECT_EQ(TCountingEngine::Cleared, 0);
+  Moved.Release();
   EXPECT_EQ(TCountingEngine::Cleared, 1);
   EXPECT_EQ(DriveEntry('C')->Engine.get(), First);
-  // An unmatched release goes below zero and clears again, harmlessly.
-  ReleaseEngine('C');
-  EXPECT_EQ(DriveEntry('C')->RefCount, -1);
-  EXPECT_EQ(TCountingEngine::Cleared, 2);
+  // Given back again, it counts no lower.
+  Moved.Release();
+  One.Release();
+  EXPECT_EQ(DriveEntry('C')->RefCount, 0);
+  EXPECT_EQ(TCountingEngine::Cleared, 1);
   EXPECT_EQ(TCountingEngine::Created, 1);
   FreeEngines();
   EXPECT_EQ(TCountingEngine::Destroyed, 1);
@@ -234,24 +245,19 @@ TEST_F(DriveTableTest, ARemovableDriveGetsAFreshEngineForANewMedium) {
   Card.Type = DRIVE_REMOVABLE;
   Card.Serial = 0x1111;
   EnumerateDrives();
-  TFileSystem* First = AcquireEngine('F');
+  TFileSystem* First = TEngineRef('F').Get();
   ASSERT_NE(First, nullptr);
-  ReleaseEngine('F');
-  EXPECT_EQ(AcquireEngine('F'), First) << "the same medium keeps its engine";
-  ReleaseEngine('F');
+  EXPECT_EQ(TEngineRef('F').Get(), First) << "the same medium keeps its engine";
   EXPECT_EQ(TCountingEngine::Destroyed, 0);
 
   Card.Serial = 0x2222;
-  AcquireEngine('F');
-  ReleaseEngine('F');
+  TEngineRef('F').Release();
   EXPECT_EQ(TCountingEngine::Destroyed, 1) << "a new medium";
   EXPECT_EQ(TCountingEngine::Created, 2);
 
   Card.Serial = 0;
-  AcquireEngine('F');
-  ReleaseEngine('F');
-  AcquireEngine('F');
-  ReleaseEngine('F');
+  TEngineRef('F').Release();
+  TEngineRef('F').Release();
   EXPECT_EQ(TCountingEngine::Created, 4) << "a medium without a serial gets a new engine at every access";
   EXPECT_EQ(DriveEntry('F')->RefCount, 0);
 }
@@ -263,7 +269,7 @@ TEST_F(DriveTableTest, AnEmptyRemovableDriveIsListedAndOnlyWarnsWhenOpened) {
   EnumerateDrives();
   EXPECT_EQ(Drives.Letters, "A");
   const auto Lines = Expect({"wait Warning", "texts", "press 100", "gone", "nodialog 500"},
-                            [] { EXPECT_EQ(AcquireEngine('A'), nullptr); });
+                            [] { EXPECT_FALSE(TEngineRef('A')); });
   EXPECT_TRUE(Shows(Lines, "Disk A: is not ready."));
 }
 
@@ -324,14 +330,15 @@ TEST(RealDrives, FixtureImagesGetTheKindOfTheirFileSystem) {
       EXPECT_EQ(Serial, e.Serial) << e.Letter;
       EXPECT_EQ(Info->VolumeLabel, e.Label) << e.Letter;
     }
-    TFileSystem* Engine = AcquireEngine(e.Letter);
+    TEngineRef Reference(e.Letter);
+    TFileSystem* Engine = Reference.Get();
     ASSERT_NE(Engine, nullptr) << e.Letter;
     if (Info->Kind == KindFAT)
       EXPECT_NE(dynamic_cast<TFAT*>(Engine), nullptr) << e.Letter;
     else
       EXPECT_NE(dynamic_cast<TNTFS*>(Engine), nullptr) << e.Letter;
     EXPECT_EQ(Info->RefCount, 1);
-    ReleaseEngine(e.Letter);
+    Reference.Release();
     EXPECT_EQ(Info->RefCount, 0);
   }
   FreeEngines();
@@ -349,7 +356,7 @@ TEST(RealDrives, ADriveWhoseRootVanishedIsNotReady) {
   TDialogRobot Robot({"wait Warning", "texts", "press 100", "gone"});
   Robot.Echo = false;
   Robot.Start();
-  EXPECT_EQ(AcquireEngine(Letter), nullptr);
+  EXPECT_FALSE(TEngineRef(Letter));
   EXPECT_TRUE(Robot.Join());
   const std::string Want = std::string("robot: control 10 Static visible \"Disk ") + Letter + ": is not ready.\"";
   bool Seen = false;

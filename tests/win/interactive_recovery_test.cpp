@@ -32,9 +32,8 @@ class InteractiveRecoveryTest : public testing::Test {
     IniFile.reset();
   }
   TFileSystem& Engine() {
-    TFileSystem* e = AcquireEngine('R');
+    TFileSystem* e = TEngineRef('R').Get();
     EXPECT_NE(e, nullptr);
-    ReleaseEngine('R');
     return *e;
   }
   static TFileRec Erased(uint32_t Location, uint32_t Size, const char* Name) {

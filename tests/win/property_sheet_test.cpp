@@ -7,7 +7,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <map>
 #include <regex>
@@ -28,106 +27,10 @@ namespace {
 
 bool HaveDrives() { return GetEnvironmentVariableA("QUENRITH_REAL_DRIVES", nullptr, 0) > 0; }
 
-std::string TextOf(HWND Window) {
-  char Text[512] = {};
-  GetWindowTextA(Window, Text, sizeof(Text));
-  return Text;
-}
-
-struct TFoundSheet {
-  std::string Caption;
-  HWND Window = nullptr;
-};
-
-BOOL CALLBACK FindSheet(HWND Window, LPARAM Param) {
-  auto* Found = reinterpret_cast<TFoundSheet*>(Param);
-  DWORD Process = 0;
-  GetWindowThreadProcessId(Window, &Process);
-  char Class[64] = {};
-  GetClassNameA(Window, Class, sizeof(Class));
-  if (Process != GetCurrentProcessId() || !IsWindowVisible(Window) || std::string(Class) != "#32770") return TRUE;
-  if (TextOf(Window) != Found->Caption) return TRUE;
-  Found->Window = Window;
-  return FALSE;
-}
-
-// What a probe sees of an open sheet.
-class TSheet {
- public:
-  explicit TSheet(HWND AWindow) : Window(AWindow) {}
-  HWND Window;
-  HWND Page() const { return reinterpret_cast<HWND>(SendMessageA(Window, PSM_GETCURRENTPAGEHWND, 0, 0)); }
-  std::string Text(int Id) const { return TextOf(GetDlgItem(Page(), Id)); }
-  bool Visible(int Id) const { return IsWindowVisible(GetDlgItem(Page(), Id)) != 0; }
-  bool Checked(int Id) const { return SendMessageA(GetDlgItem(Page(), Id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
-  int PageCount() const {
-    HWND Tabs = reinterpret_cast<HWND>(SendMessageA(Window, PSM_GETTABCONTROL, 0, 0));
-    return static_cast<int>(SendMessageA(Tabs, TCM_GETITEMCOUNT, 0, 0));
-  }
-  void Select(int Index) const {
-    SendMessageA(Window, PSM_SETCURSEL, static_cast<WPARAM>(Index), 0);
-    Sleep(300);
-  }
-  HWND Map() const { return GetDlgItem(Page(), IDC_MAP_CONTROL); }
-  // Pixels of one colour that a control shows on the screen.
-  static int Count(HWND Control, COLORREF Colour) {
-    RECT R;
-    GetWindowRect(Control, &R);
-    HDC Screen = GetDC(nullptr);
-    int n = 0;
-    for (int y = R.top; y < R.bottom; ++y)
-      for (int x = R.left; x < R.right; ++x) n += GetPixel(Screen, x, y) == Colour;
-    ReleaseDC(nullptr, Screen);
-    return n;
-  }
-  void Shot(const std::string& Name) const {
-    if (ScreenshotFolder().empty()) return;
-    TDialogRobot Robot({"wait " + TextOf(Window), "shot " + ScreenshotFolder() + Name});
-    Robot.Echo = false;
-    Robot.Start();
-    EXPECT_TRUE(Robot.Join()) << Name;
-  }
-};
-
 const COLORREF Red = RGB(255, 0, 0), Blue = RGB(0, 0, 255);
 
-// Runs Show here while Probe, on a second thread, looks at the sheet captioned Caption and then
-// closes it. False when no such sheet showed.
-struct TProbeContext {
-  std::string Caption;
-  const std::function<void(const TSheet&)>* Probe;
-  std::atomic<bool> Seen{false};
-};
-
-DWORD WINAPI ProbeMain(LPVOID Param) {
-  auto* c = static_cast<TProbeContext*>(Param);
-  TFoundSheet Found;
-  Found.Caption = c->Caption;
-  for (int i = 0; i < 750 && Found.Window == nullptr; ++i) {
-    EnumWindows(FindSheet, reinterpret_cast<LPARAM>(&Found));
-    if (Found.Window == nullptr) Sleep(20);
-  }
-  if (Found.Window == nullptr) return 0;
-  Sleep(300);  // its first paint
-  c->Seen = true;
-  (*c->Probe)(TSheet(Found.Window));
-  PostMessageA(Found.Window, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
-  return 0;
-}
-
-// Runs Show here while Probe, on a second thread, looks at the sheet captioned Caption and then
-// closes it. False when no such sheet showed.
-bool WithSheet(const std::string& Caption, const std::function<void(const TSheet&)>& Probe,
-               const std::function<void()>& Show) {
-  TProbeContext Context;
-  Context.Caption = Caption;
-  Context.Probe = &Probe;
-  HANDLE Thread = CreateThread(nullptr, 0, ProbeMain, &Context, 0, nullptr);
-  Show();
-  WaitForSingleObject(Thread, INFINITE);
-  CloseHandle(Thread);
-  return Context.Seen;
-}
+// The map control of the Clusters page.
+HWND MapOf(const TSheet& s) { return s.Item(IDC_MAP_CONTROL); }
 
 std::string ExpectedLabel(char Letter) {
   char Label[MAX_PATH] = {};
@@ -373,11 +276,11 @@ TEST_F(PropertySheetTest, TheFat32DiskSheetFillsEveryLineItHasFiguresFor) {
     EXPECT_EQ(s.Text(IDC_DISK_FILE_SYSTEM), "FAT32");
     EXPECT_EQ(s.Text(IDC_DISK_BYTES_PER_SECTOR), std::to_string(Le(Boot, 11, 2)));
     EXPECT_EQ(s.Text(IDC_DISK_SECTORS_PER_CLUSTER), std::to_string(Boot[13]));
-    EXPECT_EQ(s.Text(IDC_DISK_FAT_COPIES), std::to_string(Boot[16]));
-    EXPECT_EQ(s.Text(IDC_DISK_ROOT_START), std::to_string(Le(Boot, 44, 4))) << "FAT32: the root's cluster";
+    EXPECT_EQ(s.Text(IDC_DISK_TABLE_FIGURE), std::to_string(Boot[16]));
+    EXPECT_EQ(s.Text(IDC_DISK_AREA_START), std::to_string(Le(Boot, 44, 4))) << "FAT32: the root's cluster";
     EXPECT_EQ(s.Text(IDC_DISK_SECTORS_PER_TRACK), std::to_string(Le(Boot, 24, 2)));
     EXPECT_EQ(s.Text(IDC_DISK_HEADS), std::to_string(Le(Boot, 26, 2)));
-    for (int Id : {IDC_DISK_FAT_SIZE, IDC_DISK_CLUSTERS, IDC_DISK_CAPACITY})
+    for (int Id : {IDC_DISK_TABLE_SIZE, IDC_DISK_CLUSTERS, IDC_DISK_CAPACITY})
       EXPECT_TRUE(std::regex_match(s.Text(Id), GroupedNumber)) << Id << ": " << s.Text(Id);
     EXPECT_NE(SendDlgItemMessageA(s.Page(), IDC_DISK_ICON, STM_GETICON, 0, 0), 0) << "the drive's icon";
     s.Shot("disk-fat32.bmp");
@@ -393,7 +296,7 @@ TEST_F(PropertySheetTest, TheFat16DiskSheetGivesTheRootAsASectorNumber) {
   const uint32_t RootSector = Le(Boot, 14, 2) + Boot[16] * Le(Boot, 22, 2);
   EXPECT_TRUE(WithSheet("Properties P:\\", [&](const TSheet& s) {
     EXPECT_EQ(s.Text(IDC_DISK_FILE_SYSTEM), "FAT16");
-    EXPECT_EQ(s.Text(IDC_DISK_ROOT_START), std::to_string(RootSector));
+    EXPECT_EQ(s.Text(IDC_DISK_AREA_START), std::to_string(RootSector));
     s.Shot("disk-fat16.bmp");
   }, [&] { ShowDiskProperties(Engine); }));
 }
@@ -406,9 +309,9 @@ TEST_F(PropertySheetTest, TheNtfsDiskSheetShowsVersionRecordsAndMirror) {
   ASSERT_EQ(Boot.size(), 512u);
   EXPECT_TRUE(WithSheet("Properties S:\\", [&](const TSheet& s) {
     EXPECT_EQ(s.Text(IDC_DISK_FILE_SYSTEM), "NTFS 3.1");
-    EXPECT_EQ(s.Text(IDC_DISK_FAT_COPIES), "1024");
-    EXPECT_EQ(s.Text(IDC_DISK_FAT_SIZE), "4096");
-    EXPECT_EQ(s.Text(IDC_DISK_ROOT_START), std::to_string(Le(Boot, 0x38, 4)));
+    EXPECT_EQ(s.Text(IDC_DISK_TABLE_FIGURE), "1024");
+    EXPECT_EQ(s.Text(IDC_DISK_TABLE_SIZE), "4096");
+    EXPECT_EQ(s.Text(IDC_DISK_AREA_START), std::to_string(Le(Boot, 0x38, 4)));
     EXPECT_EQ(s.Text(IDC_DISK_CLUSTERS), std::to_string(Le(Boot, 0x28, 4) / Boot[0x0D]));
     EXPECT_TRUE(std::regex_match(s.Text(IDC_DISK_CAPACITY), GroupedNumber)) << s.Text(IDC_DISK_CAPACITY);
     EXPECT_TRUE(std::regex_match(s.Text(IDC_DISK_SERIAL), std::regex("[0-9A-F]{8}"))) << s.Text(IDC_DISK_SERIAL);
@@ -470,7 +373,7 @@ TEST_F(PropertySheetTest, AnErasedFatFileShowsItsPartlyUsedClusters) {
     EXPECT_EQ(s.Text(IDC_MAP_DAMAGE), std::to_string(Entry->Damage) + "%");
     EXPECT_EQ(s.Text(IDC_MAP_CLUSTER_SIZE), std::to_string(Engine.BytesPerCluster) + " bytes");
     // Each square shows 32 pixels of its pure colour.
-    const int Used = TSheet::Count(s.Map(), Red) / 32, Free = TSheet::Count(s.Map(), Blue) / 32;
+    const int Used = TSheet::Count(MapOf(s), Red) / 32, Free = TSheet::Count(MapOf(s), Blue) / 32;
     EXPECT_EQ(Used + Free, static_cast<int>(Count));
     EXPECT_EQ(Used * 100 / static_cast<int>(Count), Entry->Damage);
     EXPECT_EQ(TSheet::Count(GetDlgItem(s.Page(), IDC_MAP_LEGEND_FREE), Blue), 32) << "the legend";
@@ -478,7 +381,6 @@ TEST_F(PropertySheetTest, AnErasedFatFileShowsItsPartlyUsedClusters) {
     s.Shot("entry-fat-clusters.bmp");
   }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
   EXPECT_EQ(ClusterMap.Usage, nullptr) << "the map is freed with the sheet";
-  EXPECT_EQ(ClusterImages, nullptr);
 }
 
 TEST_F(PropertySheetTest, AnNtfsCompressedFileShowsItsCompressedSizeGrouped) {
@@ -518,7 +420,7 @@ TEST_F(PropertySheetTest, AnEntryWithoutClustersHasOnlyTheGeneralPage) {
 TEST_F(PropertySheetTest, AMapOf5000ClustersScrollsByLinesAndPages) {
   TMapEngine Engine(2, 5000);
   ShowMap(Engine, [](const TSheet& s) {
-    HWND Map = s.Map();
+    HWND Map = MapOf(s);
     SCROLLINFO Info = {};
     Info.cbSize = sizeof(Info);
     Info.fMask = SIF_ALL;
@@ -554,15 +456,15 @@ TEST_F(PropertySheetTest, AMapOf5000ClustersScrollsByLinesAndPages) {
 TEST_F(PropertySheetTest, KindThreeShowsOneUsedSquareAndSevenFree) {
   TMapEngine Engine(3, 8);
   ShowMap(Engine, [](const TSheet& s) {
-    EXPECT_EQ(TSheet::Count(s.Map(), Red), 32);
-    EXPECT_EQ(TSheet::Count(s.Map(), Blue), 7 * 32);
+    EXPECT_EQ(TSheet::Count(MapOf(s), Red), 32);
+    EXPECT_EQ(TSheet::Count(MapOf(s), Blue), 7 * 32);
     EXPECT_EQ(s.Text(IDC_MAP_COUNT), "8");
-    EXPECT_EQ(GetWindowLongA(s.Map(), GWL_STYLE) & WS_VSCROLL, 0) << "one row needs no scroll bar";
+    EXPECT_EQ(GetWindowLongA(MapOf(s), GWL_STYLE) & WS_VSCROLL, 0) << "one row needs no scroll bar";
     // The first square sits at the top-left corner of the grid.
     RECT R;
-    GetWindowRect(s.Map(), &R);
+    GetWindowRect(MapOf(s), &R);
     POINT P = {2 + 3, 2 + 1};
-    ClientToScreen(s.Map(), &P);
+    ClientToScreen(MapOf(s), &P);
     HDC Screen = GetDC(nullptr);
     const COLORREF First = GetPixel(Screen, P.x, P.y), Second = GetPixel(Screen, P.x + 12, P.y);
     ReleaseDC(nullptr, Screen);
@@ -580,9 +482,9 @@ TEST_F(PropertySheetTest, NoClustersShowNoSquaresAndNoScrollBarAndNoMapShowsItsT
   for (const Case& c : Cases) {
     TMapEngine Engine(c.Kind, c.Count);
     ShowMap(Engine, [&](const TSheet& s) {
-      EXPECT_EQ(TSheet::Count(s.Map(), Red) + TSheet::Count(s.Map(), Blue), 0) << int(c.Kind);
-      EXPECT_EQ(GetWindowLongA(s.Map(), GWL_STYLE) & WS_VSCROLL, 0) << int(c.Kind);
-      EXPECT_EQ(TSheet::Count(s.Map(), RGB(0, 0, 0)) > 0, c.Text) << "the centred text of kind " << int(c.Kind);
+      EXPECT_EQ(TSheet::Count(MapOf(s), Red) + TSheet::Count(MapOf(s), Blue), 0) << int(c.Kind);
+      EXPECT_EQ(GetWindowLongA(MapOf(s), GWL_STYLE) & WS_VSCROLL, 0) << int(c.Kind);
+      EXPECT_EQ(TSheet::Count(MapOf(s), RGB(0, 0, 0)) > 0, c.Text) << "the centred text of kind " << int(c.Kind);
     }, c.Kind == 4 ? "entry-no-map.bmp" : nullptr);
   }
 }
@@ -621,8 +523,8 @@ TEST_F(PropertySheetTest, TheGermanModuleCarriesTheSheets) {
     EXPECT_EQ(s.Text(IDC_ENTRY_LOCATION), "Ort:   Q:\\Frag\\");
     s.Shot("entry-fat-general-de.bmp");
     s.Select(1);
-    EXPECT_GT(TSheet::Count(s.Map(), Red), 0) << "the map control works from the language module";
-    EXPECT_GT(TSheet::Count(s.Map(), Blue), 0);
+    EXPECT_GT(TSheet::Count(MapOf(s), Red), 0) << "the map control works from the language module";
+    EXPECT_GT(TSheet::Count(MapOf(s), Blue), 0);
     s.Shot("entry-fat-clusters-de.bmp");
   }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
 }

@@ -39,11 +39,6 @@ std::string Shot(const std::string& Name) {
   return Folder.empty() ? "sleep 0" : "shot " + Folder + Name;
 }
 
-void FlushInput() {
-  MSG Msg;
-  while (PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&Msg);
-}
-
 // A drive letter that names nothing here.
 char FreeLetter() {
   const DWORD Used = GetLogicalDrives();

@@ -3,6 +3,7 @@
 #include "../../tools/wfxhost/dialog_robot.h"
 #include "ui/dialog.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,6 +73,17 @@ std::vector<std::string> WithRobot(std::vector<std::string> Script, const std::f
   return Robot.Output();
 }
 
+std::string RobotLine(const std::vector<std::string>& Lines, const std::string& Prefix, int Nth) {
+  for (const std::string& Line : Lines)
+    if (Line.compare(0, 7 + Prefix.size(), "robot: " + Prefix) == 0 && Nth-- == 0) return Line.substr(7);
+  return "";
+}
+
+void FlushInput() {
+  MSG Msg;
+  while (PeekMessageA(&Msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&Msg);
+}
+
 namespace {
 
 struct TDialogProbe {
@@ -138,6 +150,46 @@ bool WithDialog(const std::string& Caption, const std::function<void(HWND)>& Pro
   WaitForSingleObject(Thread, INFINITE);
   CloseHandle(Thread);
   return Context.Seen;
+}
+
+HWND TSheet::Page() const { return reinterpret_cast<HWND>(SendMessageA(Window, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+
+std::string TSheet::Text(int Id) const { return WindowText(Item(Id)); }
+
+bool TSheet::Visible(int Id) const { return IsWindowVisible(Item(Id)) != 0; }
+
+bool TSheet::Checked(int Id) const { return SendMessageA(Item(Id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+
+int TSheet::PageCount() const {
+  HWND Tabs = reinterpret_cast<HWND>(SendMessageA(Window, PSM_GETTABCONTROL, 0, 0));
+  return static_cast<int>(SendMessageA(Tabs, TCM_GETITEMCOUNT, 0, 0));
+}
+
+void TSheet::Select(int Index) const {
+  SendMessageA(Window, PSM_SETCURSEL, static_cast<WPARAM>(Index), 0);
+  Sleep(300);
+}
+
+int TSheet::Count(HWND Control, COLORREF Colour) {
+  RECT R;
+  GetWindowRect(Control, &R);
+  HDC Screen = GetDC(nullptr);
+  int n = 0;
+  for (int y = R.top; y < R.bottom; ++y)
+    for (int x = R.left; x < R.right; ++x) n += GetPixel(Screen, x, y) == Colour;
+  ReleaseDC(nullptr, Screen);
+  return n;
+}
+
+void TSheet::Shot(const std::string& Name) const { SaveShot(WindowText(Window), Name); }
+
+bool WithSheet(const std::string& Caption, const std::function<void(const TSheet&)>& Probe,
+               const std::function<void()>& Show, int Button) {
+  return WithDialog(Caption, [&](HWND Window) {
+    Probe(TSheet(Window));
+    PostMessageA(Window, PSM_PRESSBUTTON, static_cast<WPARAM>(Button), 0);
+    for (int i = 0; i < 250 && IsWindow(Window); ++i) Sleep(20);
+  }, Show);
 }
 
 void SaveShot(const std::string& Caption, const std::string& Name) {

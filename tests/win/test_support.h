@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <prsht.h>
 
 #include <functional>
 #include <string>
@@ -30,10 +31,40 @@ std::string ScreenshotFolder();
 // Runs Body on this thread while the dialog robot answers its dialogs; returns the robot's lines.
 std::vector<std::string> WithRobot(std::vector<std::string> Script, const std::function<void()>& Body);
 
+// The robot's line that begins with Prefix (after "robot: "), the Nth such line, or "".
+std::string RobotLine(const std::vector<std::string>& Lines, const std::string& Prefix, int Nth = 0);
+// Dispatches whatever waits in this thread's queue (a key the robot pressed after its dialog went).
+void FlushInput();
+
 // Runs Show on this thread while Probe, on a second thread, looks at the dialog of this process
 // captioned Caption (after its first paint), then closes it with WM_CLOSE unless Probe closed it.
 // False when no such dialog showed (every dialog of the process is then closed).
 bool WithDialog(const std::string& Caption, const std::function<void(HWND)>& Probe, const std::function<void()>& Show);
+
+// What a probe sees of an open property sheet.
+class TSheet {
+ public:
+  explicit TSheet(HWND AWindow) : Window(AWindow) {}
+  HWND Window;
+  HWND Page() const;  // the page showing
+  HWND Item(int Id) const { return GetDlgItem(Page(), Id); }
+  std::string Text(int Id) const;
+  bool Visible(int Id) const;
+  bool Checked(int Id) const;
+  int PageCount() const;
+  // Shows page Index and gives it time to paint.
+  void Select(int Index) const;
+  // Pixels of one colour that a control shows on the screen.
+  static int Count(HWND Control, COLORREF Colour);
+  // A screenshot of the sheet into the screenshot folder (none without one).
+  void Shot(const std::string& Name) const;
+};
+
+// WithDialog for a property sheet: after Probe the sheet's Button is pressed, and the sheet is
+// given time to go.
+bool WithSheet(const std::string& Caption, const std::function<void(const TSheet&)>& Probe,
+               const std::function<void()>& Show, int Button = PSBTN_CANCEL);
+
 // A screenshot of the dialog captioned Caption into the screenshot folder (none without one).
 void SaveShot(const std::string& Caption, const std::string& Name);
 

@@ -105,11 +105,11 @@ TEST_F(WaitDialogTest, PercentagesAreCappedAndRepeatsCostNothing) {
   TWaitDialog& Dialog = CreateWaitDialog(&Engine);
   Dialog.SetPercent(0);
   EXPECT_EQ(TextOf(Dialog.PercentText), "0%");
-  EXPECT_EQ(Dialog.PercentLabel->TimerId, 0u) << "0 on a fresh dialog changes nothing";
+  EXPECT_EQ(Dialog.PercentLabel->Timer.get(), 0u) << "0 on a fresh dialog changes nothing";
 
   Dialog.SetPercent(37);
   EXPECT_EQ(TextOf(Dialog.PercentText), "37%") << "the first change shows at once";
-  const UINT_PTR Timer = Dialog.PercentLabel->TimerId;
+  const UINT_PTR Timer = Dialog.PercentLabel->Timer.get();
   EXPECT_NE(Timer, 0u);
   Dialog.SetPercent(37);
   EXPECT_EQ(Dialog.PercentLabel->PendingText, "");
@@ -118,14 +118,14 @@ TEST_F(WaitDialogTest, PercentagesAreCappedAndRepeatsCostNothing) {
   EXPECT_EQ(Dialog.LastPercent, 100);
   EXPECT_EQ(SendMessageA(Dialog.ProgressBar, PBM_GETPOS, 0, 0), 100) << "the bar follows at once";
   EXPECT_EQ(TextOf(Dialog.PercentText), "37%") << "the text waits for its period to end";
-  EXPECT_TRUE(PumpUntil(Dialog, [&] { return Dialog.PercentLabel->TimerId == 0; }));
+  EXPECT_TRUE(PumpUntil(Dialog, [&] { return Dialog.PercentLabel->Timer.get() == 0; }));
   EXPECT_EQ(TextOf(Dialog.PercentText), "100%");
 
   // Shown and hidden again, the dialog keeps its last value.
   Dialog.Show();
   Dialog.Hide();
   Dialog.SetPercent(100);
-  EXPECT_EQ(Dialog.PercentLabel->TimerId, 0u);
+  EXPECT_EQ(Dialog.PercentLabel->Timer.get(), 0u);
   Dialog.SetPercent(-5);
   EXPECT_EQ(Dialog.LastPercent, -5);
   EXPECT_EQ(SendMessageA(Dialog.ProgressBar, PBM_GETPOS, 0, 0), 0);
@@ -142,17 +142,17 @@ TEST_F(WaitDialogTest, ChangesWithinAPeriodCollapseIntoTheNewest) {
   Label.SetText("C");
   EXPECT_EQ(TextOf(Label.Wnd), "A") << "held back while the period runs";
   EXPECT_EQ(Label.PendingText, "C");
-  EXPECT_TRUE(PumpUntil(Dialog, [&] { return Label.TimerId == 0; }));
+  EXPECT_TRUE(PumpUntil(Dialog, [&] { return Label.Timer.get() == 0; }));
   EXPECT_EQ(TextOf(Label.Wnd), "C") << "the newest shows when the period ends; B never does";
   EXPECT_EQ(Label.ShownText, "C");
 
   Label.SetText("C");
-  EXPECT_EQ(Label.TimerId, 0u) << "the same text again starts no period";
+  EXPECT_EQ(Label.Timer.get(), 0u) << "the same text again starts no period";
   Label.SetText("D");
   EXPECT_EQ(TextOf(Label.Wnd), "D") << "after a quiet period the next change shows at once";
   Label.SetTextNow("E");
   EXPECT_EQ(TextOf(Label.Wnd), "E");
-  EXPECT_NE(Label.TimerId, 0u) << "SetTextNow leaves the running period alone";
+  EXPECT_NE(Label.Timer.get(), 0u) << "SetTextNow leaves the running period alone";
 }
 
 TEST_F(WaitDialogTest, NamesInItsLinesKeepTheirAmpersands) {
@@ -162,9 +162,9 @@ TEST_F(WaitDialogTest, NamesInItsLinesKeepTheirAmpersands) {
     const char* Text;
     UINT Format;  // as the line's style has it
   } Cases[] = {
-      {Dialog.Line1Label, "Scanning W:\\T&J\\", DT_CENTER | DT_WORDBREAK},
-      {Dialog.Line2Label, "Site diagram & notes.png", DT_CENTER | DT_WORDBREAK},
-      {Dialog.StatusLabel, "W:\\T&J\\Site diagram.png", DT_LEFT | DT_SINGLELINE},
+      {Dialog.Line1Label.get(), "Scanning W:\\T&J\\", DT_CENTER | DT_WORDBREAK},
+      {Dialog.Line2Label.get(), "Site diagram & notes.png", DT_CENTER | DT_WORDBREAK},
+      {Dialog.StatusLabel.get(), "W:\\T&J\\Site diagram.png", DT_LEFT | DT_SINGLELINE},
   };
   for (const Case& c : Cases) c.Label->SetTextNow(c.Text);
   Dialog.Show();

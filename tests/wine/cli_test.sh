@@ -63,7 +63,7 @@ for pair in P:fat16 Q:fat12 R:fat32 S:ntfs H:fat32hi; do
         if awk -F'\t' -v sha="$sha" -v a="$base" -v b="$stem (1).$ext" -v c="$stem (2).$ext" \
             '$1 == sha && ($2 == a || $2 == b || $2 == c) && $3 == "2023-05-17 10:20:30" { found = 1 } END { exit !found }' \
             "$work/$image.got"; then pass; else fail "$image: $path not recovered byte for byte with its time"; fi
-    done < <(grep -v '^#' "$fixtures/$image.erased")
+    done < <(described "$fixtures/$image.erased")
 done
 
 # The small FAT images of tests/fixtures/make-fat-cases (X: fatcase12, Y: fatcase16): the tree
@@ -86,7 +86,7 @@ for pair in X:fatcase12 Y:fatcase16; do
 done
 
 # What the host hears of a recovery: the last percentage is that of the last cluster.
-c=$(sed -n 's/^# cluster //p' "$fixtures/fat12.erased")
+c=$(described_key "$fixtures/fat12.erased" cluster)
 pct=$(( 100 * ((40000 + c - 1) / c - 1) / (40000 / c + 1) ))
 expect_eq "$("$q" get "$fixtures/fat12.img" '\Holiday photo 2019.jpg' "$work/photo")" \
     "FS_FILE_OK \\Holiday photo 2019.jpg -> $work/photo progress $pct" "get reports the last cluster's share"

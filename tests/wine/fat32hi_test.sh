@@ -33,7 +33,7 @@ while IFS=$'\t' read -r kind path size sha intact location layout flags; do
             # A type without a dependable signature: the start cluster stays as the entry has it.
             [ "$got" = "$sha" ] && told=$((told + 1)) ;;
     esac
-done < <(grep -v '^#' "$fixtures/fat32hi.erased")
+done < <(described "$fixtures/fat32hi.erased")
 echo "$suite: $known files of known types checked; $told of the others came back whole as well"
 [ "$known" -ge 40 ] && pass || fail "only $known files of known types were checked"
 

@@ -25,26 +25,11 @@ for pair in P:fat16 Q:fat12 R:fat32; do
         name=$path
         # An erased 8.3 entry has lost its first character.
         if [[ ",$flags," == *",8.3,"* ]]; then name="${path%\\*}\\-$(printf '%s' "${path##*\\}" | cut -c2-)"; fi
-        local_path="$out/$image$(printf '%s' "$name" | tr '\\' /)"
-        dir=$(dirname "$local_path") base=$(basename "$local_path")
-        if [ "$size" -eq 0 ]; then
-            if [ -e "$local_path" ]; then fail "$image: empty file $name was written"; else pass; fi
-            continue
-        fi
-        [ "$intact" = yes ] || continue
         # Two erased files of one name come back as name and name (1).
-        found=no
-        stem=${base%.*} ext=${base##*.}
-        for candidate in "$dir/$base" "$dir/$stem (1).$ext" "$dir/$stem (2).$ext"; do
-            [ -f "$candidate" ] || continue
-            if [ "$(sha256sum < "$candidate" | cut -d' ' -f1)" = "$sha" ]; then found=$candidate; break; fi
-        done
-        if [ "$found" = no ]; then fail "$image: $name not recovered byte for byte"; continue; fi
-        pass
-        expect_eq "$(TZ=UTC stat -c %y "$found" | cut -c1-19)" "2023-05-17 10:20:30" "$image: $name write time"
-    done < <(grep -v '^#' "$fixtures/$image.erased")
+        check_recovered "$out/$image$(printf '%s' "$name" | tr '\\' /)" "$size" "$intact" "$sha" 2 "$image: $name"
+    done < <(described "$fixtures/$image.erased")
     # The last percentage the host hears is that of the last cluster: 100 (n - 1) / (size div c + 1).
-    c=$(sed -n 's/^# cluster //p' "$fixtures/$image.erased")
+    c=$(described_key "$fixtures/$image.erased" cluster)
     pct=$(( 100 * ((40000 + c - 1) / c - 1) / (40000 / c + 1) ))
     expect_line "$log" "FS_FILE_OK \\$letter:\\Holiday photo 2019.jpg -> W:\\$image\\Holiday photo 2019.jpg progress $pct" \
         "$image: progress reaches the last cluster's share"

@@ -1,6 +1,9 @@
 # Shared by the Wine test scripts: assertions that count, and the plugin folder a test runs in.
 # shellcheck shell=bash
 
+. "$(dirname "${BASH_SOURCE[0]}")/find_by_hash.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../fixtures/description.sh"
+
 passed=0
 failed=0
 
@@ -39,3 +42,18 @@ make_plugin_folder() { # BUILD_DIR DEST NAME
 
 # Windows path of a Linux path (Wine maps / to Z:).
 winpath() { printf 'Z:%s' "$(readlink -f "$1" | tr / '\\')"; }
+
+# check_recovered FILE SIZE INTACT SHA COPIES WHAT: an erased file of SIZE bytes as a copy left it
+# at FILE (or at a numbered name beside it, find_by_hash): an empty one is not written, an intact
+# one came back byte for byte with the fixtures' write time. WHAT names it in failures.
+check_recovered() {
+    local file=$1 size=$2 intact=$3 sha=$4 copies=$5 what=$6 found
+    if [ "$size" -eq 0 ]; then
+        if [ -e "$file" ]; then fail "$what: empty, but written"; else pass; fi
+        return
+    fi
+    [ "$intact" = yes ] || return 0
+    if ! found=$(find_by_hash "$file" "$sha" "$copies"); then fail "$what: not recovered byte for byte"; return; fi
+    pass
+    expect_eq "$(TZ=UTC stat -c %y "$found" | cut -c1-19)" "2023-05-17 10:20:30" "$what: write time"
+}

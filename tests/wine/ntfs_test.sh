@@ -23,20 +23,7 @@ while IFS=$'\t' read -r kind path size sha intact location layout flags; do
         [ -n "$dir" ] || dir="$out/ntfs/## Broken Links"
         local_path="$dir/$base"
     fi
-    if [ "$size" -eq 0 ]; then
-        if [ -e "$local_path" ]; then fail "ntfs: empty file $path was written"; else pass; fi
-        continue
-    fi
-    [ "$intact" = yes ] || continue
     # Two erased files of one name come back as name and name (1).
-    found=no
-    stem=${base%.*} ext=${base##*.}
-    for candidate in "$dir/$base" "$dir/$stem (1).$ext"; do
-        [ -f "$candidate" ] || continue
-        if [ "$(sha256sum < "$candidate" | cut -d' ' -f1)" = "$sha" ]; then found=$candidate; break; fi
-    done
-    if [ "$found" = no ]; then fail "ntfs: $path ($layout) not recovered byte for byte"; continue; fi
-    pass
-    expect_eq "$(TZ=UTC stat -c %y "$found" | cut -c1-19)" "2023-05-17 10:20:30" "ntfs: $path write time"
-done < <(grep -v '^#' "$fixtures/ntfs.erased")
+    check_recovered "$local_path" "$size" "$intact" "$sha" 1 "ntfs: $path ($layout)"
+done < <(described "$fixtures/ntfs.erased")
 finish

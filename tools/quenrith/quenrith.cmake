@@ -22,8 +22,11 @@ target_link_libraries(quenrith PRIVATE quenrith_portable)
 if(NOT QUENRITH_SANITIZERS)
   set_target_properties(native_tests PROPERTIES EXCLUDE_FROM_ALL TRUE)
 endif()
-# Linked statically when built to be timed (the release preset): a scan of 100,000 records takes
-# tens of milliseconds, of which the dynamic loader's start took several.
-if(NOT QUENRITH_SANITIZERS)
-  target_link_options(quenrith PRIVATE -static)
-endif()
+# The build that is timed (the release preset) links Target statically: a scan of 100,000
+# records takes tens of milliseconds, of which the dynamic loader's start took several.
+function(quenrith_link_for_timing Target)
+  if(NOT QUENRITH_SANITIZERS)
+    target_link_options(${Target} PRIVATE -static)
+  endif()
+endfunction()
+quenrith_link_for_timing(quenrith)

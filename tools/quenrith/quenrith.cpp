@@ -30,6 +30,7 @@
 #include "../../engine/file_result.h"
 #include "../../engine/file_system.h"
 #include "../../engine/scan_limits.h"
+#include "../../engine/tree_walk.h"
 #include "../../fat/fat.h"
 #include "../../filetypes/ft_checker.h"
 #include "../../ntfs/ntfs.h"
@@ -196,16 +197,15 @@ char* PutWriteTime(const TFileRec& e, char* Out) {
   return PutTwo(Out, static_cast<uint32_t>(t.Second));
 }
 
-// The name as the host receives it: at most 259 characters.
-std::string HostName(const TFileRec& e) { return e.Name.substr(0, 259); }
-
-// One item as the test host prints the find data: "%08lX %llu " attributes and size, time, name.
-void PrintItem(const TFileRec& e, const std::string& Prefix, const std::string& Shown, std::string& Out) {
+// The head of an item's line as the test host prints the find data: "%08lX %llu " attributes and
+// size, then the time and a space; returns its end. Head holds 48 characters (41 at most are
+// written). Written digit by digit rather than through printf: no format is parsed for each of
+// the hundreds of thousands of lines a large tree prints.
+char* PutItemHead(const TFileRec& e, char* Head) {
   const uint32_t Size = e.IsFolder() ? 0 : e.SizeTextValue();
   static const char Hex[] = "0123456789ABCDEF";
-  // Attributes, size and time: 8 + 1 + 10 + 1 + 19 + 1 characters at most.
-  char Head[48] = "000000";
-  char* At = Head + 6;
+  char* At = Head;
+  for (int i = 0; i < 6; ++i) *At++ = '0';
   *At++ = Hex[e.Attributes >> 4];
   *At++ = Hex[e.Attributes & 15];
   *At++ = ' ';
@@ -213,9 +213,15 @@ void PrintItem(const TFileRec& e, const std::string& Prefix, const std::string& 
   *At++ = ' ';
   At = PutWriteTime(e, At);
   *At++ = ' ';
-  Out.append(Head, static_cast<size_t>(At - Head));
+  return At;
+}
+
+// One item as the test host prints the find data: attributes, size, time, name.
+void PrintItem(const TFileRec& e, const std::string& Prefix, const std::string& Shown, std::string& Out) {
+  char Head[48];
+  Out.append(Head, static_cast<size_t>(PutItemHead(e, Head) - Head));
   Out += Prefix;
-  Out.append(Shown, 0, 259);
+  Out.append(Shown, 0, HostNameLength);
   Out.push_back('\n');
   // Long listings go out in large writes.
   if (Out.size() > (1u << 16)) {
@@ -258,21 +264,18 @@ class TSession {
   // The folder's first child, as a listing of the host finds it; false when the path names no
   // folder. Path is as the user wrote it, without the drive.
   bool List(const std::string& Path, TFileRec*& First) {
-    First = nullptr;
     const std::string Rest = Host.UpperCase(Path);
     std::string Folder = std::string(1, Engine->DriveLetter) + ":" + Rest;
     if (Folder.back() != '\\') Folder.push_back('\\');
-    bool Found = false;
-    if (Engine->ScanPath(Folder)) {
-      Found = Engine->WalkPath(Folder);
-      if (Found)
-        First = Engine->Current->FirstChild;
-      else
-        Engine->ClearTree();
-    }
+    const bool Found = OpenFolder(*Engine, Folder, First);
     Host.EndLine();
     if (Found) LastPath = std::string(1, Engine->DriveLetter) + ":" + Rest;
     return Found;
+  }
+
+  // The folder's path as the engine walks it: "C:" + Path + "\\".
+  std::string EnginePath(const std::string& Path) const {
+    return std::string(1, Engine->DriveLetter) + ":" + Path + "\\";
   }
 };
 
@@ -292,28 +295,21 @@ void PrintEnding(bool Found, size_t Count, std::string& Out) {
     Out += Found ? "empty\n" : "not found\n";
 }
 
-size_t TreeBelow(TSession& s, const std::string& Path, TFileRec* First, std::string& Out) {
-  size_t Count = 0;
-  // The tree stands while the command runs: the children of a folder are walked after it.
-  const std::string Prefix = Path + "\\";
-  for (TFileRec* e = First; e != nullptr; e = e->NextSibling) {
-    if (e->NextSibling != nullptr) __builtin_prefetch(e->NextSibling);
-    PrintItem(*e, Prefix, e->Name, Out);
-    ++Count;
-    if (e->IsFolder()) {
-      const std::string Full = Prefix + HostName(*e);
-      TFileRec* Child = nullptr;
-      if (s.List(Full, Child)) Count += TreeBelow(s, Full, Child, Out);
-    }
-  }
-  return Count;
-}
-
 int Tree(TSession& s, const std::string& Path) {
   std::string Out;
   TFileRec* First = nullptr;
   const bool Found = s.List(Path, First);
-  const size_t Count = Found ? TreeBelow(s, Path, First, Out) : 0;
+  size_t Count = 0;
+  if (Found) {
+    // The tree stands while the command runs: the children of a folder are walked after it.
+    const auto Print = [&](const std::string& Folder, TFileRec& e) {
+      PrintItem(e, Folder.substr(2), e.Name, Out);
+      ++Count;
+      return true;
+    };
+    const auto Scanned = [&](const std::string&, bool) { Host.EndLine(); };
+    WalkTreeBelow(*s.Engine, s.EnginePath(Path), First, Print, TTreeWalkLimits{}, Scanned);
+  }
   PrintEnding(Found, Count, Out);
   fwrite(Out.data(), 1, Out.size(), stdout);
   return Found ? 0 : 1;
