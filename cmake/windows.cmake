@@ -19,8 +19,10 @@ set(QUENRITH_WIN32_SOURCES
   host/same_volume.cpp
   host/target_path.cpp
   host/win32_engine_host.cpp
+  settings/global_settings.cpp
   settings/ini_file.cpp
   settings/language.cpp
+  settings/recent_paths.cpp
   ui/about_dialog.cpp
   ui/cluster_map.cpp
   ui/dialog.cpp

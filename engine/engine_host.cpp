@@ -1,7 +1,6 @@
 #include "engine_host.h"
 
 #include <cstdio>
-#include <map>
 #include <vector>
 
 #include "code_pages.h"
@@ -74,12 +73,6 @@ void TEngineHost::CannotCreateFolder(const std::string& Folder) { Message("401",
 
 namespace {
 
-// Options of the portable host live in memory for the life of the process.
-std::map<std::string, bool>& Options() {
-  static std::map<std::string, bool> Values;
-  return Values;
-}
-
 // The writer hands over one cluster at a time: the file is written through a large buffer.
 class TStdioTarget : public TTargetFile {
  public:
@@ -102,14 +95,8 @@ class TStdioTarget : public TTargetFile {
 
 }  // namespace
 
-bool TEngineHost::ReadOption(const std::string& Section, const char* Key, bool Default) {
-  auto Found = Options().find(Section + "/" + Key);
-  return Found != Options().end() ? Found->second : Default;
-}
-
-void TEngineHost::WriteOption(const std::string& Section, const char* Key, bool Value) {
-  Options()[Section + "/" + Key] = Value;
-}
+// The portable host keeps no settings: every option has its default.
+bool TEngineHost::ReadOption(const std::string& /*Section*/, const char* /*Key*/, bool Default) { return Default; }
 
 std::unique_ptr<TTargetFile> TEngineHost::CreateTarget(const std::string& Path) {
   FILE* File = fopen(Path.c_str(), "wb");

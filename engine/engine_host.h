@@ -45,15 +45,8 @@ class TEngineHost {
   virtual std::string UpperCase(const std::string& Text);
   virtual bool IsAlphaNumeric(uint8_t Code);
 
-  // A message to control Control of dialog window Dialog (the engine's own dialog controls).
-  virtual intptr_t SendControlMessage(void* /*Dialog*/, int /*Control*/, uint32_t /*Msg*/, uintptr_t /*WParam*/,
-                                      intptr_t /*LParam*/) {
-    return 0;
-  }
-
   // Boolean settings of the INI file (section, key, default).
   virtual bool ReadOption(const std::string& Section, const char* Key, bool Default);
-  virtual void WriteOption(const std::string& Section, const char* Key, bool Value);
 
   // The recovered file on the destination disk: created (or emptied when it exists), written in
   // order, closed; deleted again; given the entry's times.
@@ -69,8 +62,8 @@ class TEngineHost {
   virtual bool HostProgress(int Percent);
 
   // Interactive recovery, with the plugin's own dialogs (the portable stand-ins refuse it).
-  // The destination dialog: lets the user choose Folder (it then ends with a backslash) and the
-  // engine its options, then shows the progress dialog for Engine. False when cancelled.
+  // The destination dialog: lets the user choose Folder (it then ends with a backslash) and, on
+  // FAT, the engine's options, then shows the progress dialog for Engine. False when cancelled.
   virtual bool ChooseDestination(TFileSystem& Engine, std::string& Folder);
   // Before Folder + Name is written: asks about an existing file (overwrite, Skip, Rename, which
   // may change Name). False when this item is not to be written.

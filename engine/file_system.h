@@ -82,10 +82,6 @@ class TFileSystem {
   TFileSystem& operator=(const TFileSystem&) = delete;
 
   // The operations.
-  // The engine's own controls in the destination dialog (Dialog is the window handle).
-  virtual intptr_t SaveDialogProc(void* /*Dialog*/, uint32_t /*Msg*/, uintptr_t /*WParam*/, intptr_t /*LParam*/) {
-    return 0;
-  }
   // The cluster page's map of Entry: its Kind, its Count of cells and, for PerCluster, the map.
   virtual std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec& /*Entry*/, TMapKind& Kind, uint32_t& Count) {
     Kind = TMapKind::None;

@@ -10,7 +10,7 @@ TFAT::TFAT(uint8_t ADriveNumber, std::unique_ptr<TVolume> AVolume, const TEngine
     : TFileSystem(ADriveNumber, std::move(AVolume), Context), Names(Context.Host), FileTypes(Context.FileTypes) {
   LoadDefaultOptions();
   FileSystemName = "FAT";
-  SmartRecovery = true;
+  Options.Smart = true;
   Valid = ReadBootSector();
 }
 

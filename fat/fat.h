@@ -8,6 +8,7 @@
 #include "../engine/byte_reader.h"
 #include "../engine/file_system.h"
 #include "fat_layout.h"
+#include "fat_options.h"
 
 // Long and short names of directory entries, in the host's code pages.
 class TFatNames {
@@ -42,10 +43,7 @@ class TFAT : public TFileSystem {
   uint32_t FirstDataSector = 0;
   std::vector<uint8_t> FatBuffer;
   int64_t CachedFatSector = -1;
-  bool SmartRecovery = true;
-  bool TypeMatch = true;
-  bool FolderMatch = true;
-  bool SaveVariants = false;
+  TFatOptions Options;
 
   TFAT(uint8_t ADriveNumber, std::unique_ptr<TVolume> AVolume, const TEngineContext& Context);
 
@@ -57,7 +55,6 @@ class TFAT : public TFileSystem {
   int32_t LastIndex = -1;
   uint32_t CurrentCluster = 0;
 
-  intptr_t SaveDialogProc(void* Dialog, uint32_t Msg, uintptr_t WParam, intptr_t LParam) override;
   std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec& Entry, TMapKind& Kind, uint32_t& Count) override;
   bool OpenVolume() override;
   bool ScanPath(const std::string& Path, TScanMode Mode) override;

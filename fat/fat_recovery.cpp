@@ -1,5 +1,5 @@
 // Rebuilding an erased FAT file's clusters: the reading modes, the damage estimate, the repair of
-// start clusters that lost their upper half, variants, and the FAT part of the destination dialog.
+// start clusters that lost their upper half, and variants.
 #include <algorithm>
 #include <cstdio>
 
@@ -8,53 +8,15 @@
 #include "../settings/text_ids.h"
 #include "fat.h"
 
-namespace {
-
-constexpr uint32_t WmInitDialog = 0x110;
-constexpr uint32_t WmCommand = 0x111;
-constexpr uint32_t BmGetCheck = 0xF0;
-constexpr uint32_t BmSetCheck = 0xF1;
-constexpr int ControlStandard = 300;
-constexpr int ControlSmart = 400;
-constexpr int ControlVariants = 500;
-constexpr int ControlSave = 2101;
-
-}  // namespace
-
 void TFAT::LoadDefaultOptions() {
-  SmartRecovery = Host.ReadOption("FAT", "DefaultSmart", true);
-  TypeMatch = Host.ReadOption("FAT", "DefaultTypeMatch", true);
-  FolderMatch = Host.ReadOption("FAT", "DefaultFolderMatch", true);
-  SaveVariants = false;
-}
-
-intptr_t TFAT::SaveDialogProc(void* Dialog, uint32_t Msg, uintptr_t WParam, intptr_t) {
-  if (Msg == WmInitDialog) {
-    SmartRecovery = Host.ReadOption(FileSystemName, "SmartRecovery", true);
-    SaveVariants = Host.ReadOption(FileSystemName, "Variants", false);
-    Host.SendControlMessage(Dialog, SmartRecovery ? ControlSmart : ControlStandard, BmSetCheck, 1, 0);
-    if (SaveVariants) Host.SendControlMessage(Dialog, ControlVariants, BmSetCheck, 1, 0);
-  } else if (Msg == WmCommand) {
-    const int Id = static_cast<int>(WParam & 0xFFFF);
-    if (Id == ControlStandard) {
-      Host.SendControlMessage(Dialog, ControlSmart, BmSetCheck, 0, 0);
-    } else if (Id == ControlSmart) {
-      Host.SendControlMessage(Dialog, ControlStandard, BmSetCheck, 0, 0);
-    } else if (Id == ControlSave) {
-      SmartRecovery = Host.SendControlMessage(Dialog, ControlSmart, BmGetCheck, 0, 0) == 1;
-      SaveVariants = Host.SendControlMessage(Dialog, ControlVariants, BmGetCheck, 0, 0) == 1;
-      Host.WriteOption(FileSystemName, "SmartRecovery", SmartRecovery);
-      Host.WriteOption(FileSystemName, "Variants", SaveVariants);
-    }
-  }
-  return 0;
+  Options = ReadFatDefaults([this](const TOptionKey& Key) { return Host.ReadOption(Key.Section, Key.Key, Key.Default); });
 }
 
 bool TFAT::BeginRead(TFileRec& Entry) {
   LastIndex = -1;
   CurrentCluster = 0;
   ReadMode = !Entry.Erased ? TReadMode::FollowTable
-             : (SmartRecovery && Entry.DamageKnown && Entry.Damage > 0) ? TReadMode::ConsecutiveFree
+             : (Options.Smart && Entry.DamageKnown && Entry.Damage > 0) ? TReadMode::ConsecutiveFree
                                                                         : TReadMode::Consecutive;
   return true;
 }
@@ -166,9 +128,9 @@ void TFAT::AnalyzeEntry(TFileRec& Entry) {
   OpenVolume();
   if (Entry.Erased) {
     if (Entry.IsFolder()) {
-      if (FolderMatch) MatchFolder(Entry);
+      if (Options.FolderMatch) MatchFolder(Entry);
     } else {
-      if (TypeMatch) MatchFileType(Entry, Entry.Size);
+      if (Options.TypeMatch) MatchFileType(Entry, Entry.Size);
       // An empty file has no clusters to judge.
       Entry.DamageKnown = Entry.Size != 0;
       Entry.Damage = Entry.DamageKnown ? DamagePercent(Entry.Location, Entry.Size) : 0;
@@ -206,7 +168,7 @@ bool TFAT::RecoverEntry(TFileRec& Entry, const std::string& Target, bool AHostMo
   std::string Folder, FileName;
   if (!StartRecovery(Target, AHostMode, Folder, FileName)) return false;
   std::vector<TFileRec> Variants;
-  if (SaveVariants && Entry.Size != 0 && Uncertain(Entry)) {
+  if (Options.Variants && Entry.Size != 0 && Uncertain(Entry)) {
     const size_t Dot = FileName.find_last_of('.');
     const std::string Extension = Dot != std::string::npos ? FileName.substr(Dot) : std::string();
     int n = 1;

@@ -14,16 +14,16 @@
 #include "../fat/fat.h"
 #include "../filetypes/ft_resource.h"
 #include "drive_table.h"
+#include "same_volume.h"
+#include "target_path.h"
+#include "win32_engine_host.h"
 
-HMODULE LibraryModule = nullptr;
 std::string PluginFolder;
 std::string LanguagesFolder;
-HWND ParentWindow = nullptr;
 int PluginNumber = 0;
 tProgressProc ProgressProc = nullptr;
 HICON SmallFolderIcon = nullptr;
 HICON LargeFolderIcon = nullptr;
-std::string HelpFile;
 std::string DefaultHelpFile;
 std::string RescanEntryName;
 bool ListingBlocked = false;
@@ -45,13 +45,9 @@ std::string ModuleFileName(HMODULE Module) {
 void RefreshParentWindow() { ParentWindow = GetActiveWindow(); }
 
 void ShowFirstRunAbout() {
-  IniFile->Mode = ModeRead;
-  IniFile->Section = "Main";
-  if (!IniFile->ExchangeBool("First Time", true)) return;
+  if (!IniFile->ReadBool("Main", "First Time", true)) return;
   ShowAboutBox(ParentWindow);
-  IniFile->Mode = ModeWrite;
-  IniFile->Section = "Main";
-  IniFile->ExchangeBool("First Time", false);
+  IniFile->WriteBool("Main", "First Time", false);
 }
 
 namespace {
@@ -72,9 +68,7 @@ bool CanWrite(const std::string& Path) {
 
 // The settings the start reads: the interface language and what depends on it.
 void ApplySettings() {
-  IniFile->Mode = ModeRead;
-  IniFile->Section = "Main";
-  Language = IniFile->ExchangeString("Language", "");
+  Language = IniFile->ReadString("Main", "Language", "");
   ActivateLanguage();
   HelpFile = DefaultHelpFile;
   ChooseLanguageHelpFile();
@@ -101,6 +95,17 @@ void SetHostIniName(const char* DefaultIniName) {
   ShowFirstRunAbout();
 }
 
+namespace {
+
+void ReloadEngineDefaults() {
+  for (char Letter : Drives.Letters) {
+    TDriveInfo* Drive = DriveEntry(Letter);
+    if (Drive != nullptr && Drive->Engine) Drive->Engine->LoadDefaultOptions();
+  }
+}
+
+}  // namespace
+
 void LibraryLoad(HMODULE Module) {
   LibraryModule = Module;
   LanguageModule = Module;
@@ -113,6 +118,10 @@ void LibraryLoad(HMODULE Module) {
   RefreshParentWindow();
   CreateFileTypeChecker(Module);
   SetVolumeFactory(CreatePluginVolume);
+  UiHost.MaxTargetPath = MaxTargetPath;
+  UiHost.TargetIsFolder = TargetIsFolder;
+  UiHost.SameVolume = SameVolume;
+  UiHost.DefaultsChanged = ReloadEngineDefaults;
   CreateDialogFonts();
   RegisterClusterMapClass("CLUSTERMAP", Module);
 }

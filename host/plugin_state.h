@@ -8,22 +8,19 @@
 #include <string>
 
 #include "../engine/volume.h"
+#include "../ui/ui_host.h"
 #include "host_api.h"
 
-// The caption of general notices, and the version text that a language module must carry.
-constexpr const char* ProductCaption = "Quenrith for TC 2.3 beta 01";
 constexpr const char* RootName = "Erased files";
+// LibraryModule, ParentWindow, HelpFile and ProductCaption are declared for the dialogs in
+// ui/ui_host.h.
 
-
-extern HMODULE LibraryModule;  // the plugin library itself
 extern std::string PluginFolder;     // folder of the library, with a trailing backslash
 extern std::string LanguagesFolder;  // PluginFolder + "Languages\"
-extern HWND ParentWindow;
 extern int PluginNumber;
 extern tProgressProc ProgressProc;
 extern HICON SmallFolderIcon;
 extern HICON LargeFolderIcon;
-extern std::string HelpFile;
 extern std::string DefaultHelpFile;
 extern std::string RescanEntryName;
 extern bool ListingBlocked;

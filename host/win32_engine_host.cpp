@@ -13,7 +13,9 @@
 #include "../ui/wait_dialog.h"
 #include "../engine/file_rec.h"
 #include "../engine/file_system.h"
+#include "../fat/fat.h"
 #include "../settings/ini_file.h"
+#include "../settings/recent_paths.h"
 #include "dos_file_time.h"
 #include "plugin_state.h"
 #include "target_path.h"
@@ -90,22 +92,8 @@ class TWin32EngineHost : public TEngineHost {
 
   bool IsAlphaNumeric(uint8_t Code) override { return IsCharAlphaNumericA(static_cast<CHAR>(Code)) != 0; }
 
-  intptr_t SendControlMessage(void* Dialog, int Control, uint32_t Msg, uintptr_t WParam, intptr_t LParam) override {
-    return SendDlgItemMessageA(static_cast<HWND>(Dialog), Control, Msg, WParam, LParam);
-  }
-
   bool ReadOption(const std::string& Section, const char* Key, bool Default) override {
-    if (!IniFile) return Default;
-    IniFile->Mode = ModeRead;
-    IniFile->Section = Section;
-    return IniFile->ExchangeBool(Key, Default);
-  }
-
-  void WriteOption(const std::string& Section, const char* Key, bool Value) override {
-    if (!IniFile) return;
-    IniFile->Mode = ModeWrite;
-    IniFile->Section = Section;
-    IniFile->ExchangeBool(Key, Value);
+    return IniFile ? IniFile->ReadBool(Section, Key, Default) : Default;
   }
 
   std::unique_ptr<TTargetFile> CreateTarget(const std::string& Path) override {
@@ -137,7 +125,8 @@ class TWin32EngineHost : public TEngineHost {
   }
 
   bool ChooseDestination(TFileSystem& Engine, std::string& Folder) override {
-    return ::ChooseDestination(Engine, Folder);
+    auto* Fat = dynamic_cast<TFAT*>(&Engine);
+    return ::ChooseDestination(Engine, Folder, Fat != nullptr ? &Fat->Options : nullptr);
   }
 
   // Asks again after every rename, since the new name may exist too.

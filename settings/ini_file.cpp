@@ -3,45 +3,46 @@
 #include <algorithm>
 
 std::unique_ptr<TIniFile> IniFile;
-TGlobalSettings GlobalSettings;
 
-bool TIniFile::ExchangeBool(const char* Key, bool Value) {
-  if (Mode == ModeWrite) {
-    WritePrivateProfileStringA(Section.c_str(), Key, Value ? "1" : "0", FileName.c_str());
-    return Value;
-  }
-  return GetPrivateProfileIntA(Section.c_str(), Key, Value ? 1 : 0, FileName.c_str()) != 0;
+bool TIniFile::ReadBool(const std::string& Section, const char* Key, bool Default) const {
+  return GetPrivateProfileIntA(Section.c_str(), Key, Default ? 1 : 0, FileName.c_str()) != 0;
 }
 
-std::string TIniFile::ExchangeString(const char* Key, const std::string& Value) {
-  if (Mode == ModeWrite) {
-    WritePrivateProfileStringA(Section.c_str(), Key, Value.c_str(), FileName.c_str());
-    return Value;
-  }
+void TIniFile::WriteBool(const std::string& Section, const char* Key, bool Value) const {
+  WritePrivateProfileStringA(Section.c_str(), Key, Value ? "1" : "0", FileName.c_str());
+}
+
+std::string TIniFile::ReadString(const std::string& Section, const char* Key, const std::string& Default) const {
   std::vector<char> Buffer(IniStringLimit + 1, '\0');
-  DWORD Length = GetPrivateProfileStringA(Section.c_str(), Key, Value.c_str(), Buffer.data(),
+  DWORD Length = GetPrivateProfileStringA(Section.c_str(), Key, Default.c_str(), Buffer.data(),
                                           static_cast<DWORD>(Buffer.size()), FileName.c_str());
   if (Length > IniStringLimit) Length = IniStringLimit;
   return std::string(Buffer.data(), Length);
 }
 
-void TIniFile::ExchangeLines(std::vector<std::string>& List) {
-  if (Mode == ModeRead) {
-    std::vector<char> Buffer(IniSectionBuffer, '\0');
-    DWORD Length = GetPrivateProfileSectionA(Section.c_str(), Buffer.data(), static_cast<DWORD>(Buffer.size()),
-                                             FileName.c_str());
-    if (Length >= Buffer.size()) Length = static_cast<DWORD>(Buffer.size() - 1);
-    // The section comes back as zero-terminated lines, ending with an empty one.
-    size_t Start = 0;
-    for (size_t i = 0; i <= Length; ++i) {
-      if (i == Length || Buffer[i] == '\0') {
-        if (i > Start) List.emplace_back(Buffer.data() + Start, i - Start);
-        Start = i + 1;
-      }
+void TIniFile::WriteString(const std::string& Section, const char* Key, const std::string& Value) const {
+  WritePrivateProfileStringA(Section.c_str(), Key, Value.c_str(), FileName.c_str());
+}
+
+std::vector<std::string> TIniFile::ReadLines(const std::string& Section) const {
+  std::vector<std::string> List;
+  std::vector<char> Buffer(IniSectionBuffer, '\0');
+  DWORD Length = GetPrivateProfileSectionA(Section.c_str(), Buffer.data(), static_cast<DWORD>(Buffer.size()),
+                                           FileName.c_str());
+  if (Length >= Buffer.size()) Length = static_cast<DWORD>(Buffer.size() - 1);
+  // The section comes back as zero-terminated lines, ending with an empty one.
+  size_t Start = 0;
+  for (size_t i = 0; i <= Length; ++i) {
+    if (i == Length || Buffer[i] == '\0') {
+      if (i > Start) List.emplace_back(Buffer.data() + Start, i - Start);
+      Start = i + 1;
     }
-    return;
   }
-  ClearSection();
+  return List;
+}
+
+void TIniFile::WriteLines(const std::string& Section, const std::vector<std::string>& List) const {
+  ClearSection(Section);
   std::string Block;
   size_t Written = 0;
   for (const std::string& Item : List) {
@@ -81,44 +82,6 @@ void TIniFile::ExchangeLines(std::vector<std::string>& List) {
   CloseHandle(File);
 }
 
-void TIniFile::ClearSection() {
+void TIniFile::ClearSection(const std::string& Section) const {
   WritePrivateProfileStringA(Section.c_str(), nullptr, nullptr, FileName.c_str());
-}
-
-void ExchangeOptions(bool Save) {
-  TIniFile& Ini = *IniFile;
-  Ini.Mode = Save ? ModeWrite : ModeRead;
-  Ini.Section = "FAT";
-  GlobalSettings.DefaultSmart = Ini.ExchangeBool("DefaultSmart", GlobalSettings.DefaultSmart);
-  GlobalSettings.DefaultTypeMatch = Ini.ExchangeBool("DefaultTypeMatch", GlobalSettings.DefaultTypeMatch);
-  GlobalSettings.DefaultFolderMatch = Ini.ExchangeBool("DefaultFolderMatch", GlobalSettings.DefaultFolderMatch);
-  Ini.Section = "Main";
-  GlobalSettings.SelectedLanguage = Ini.ExchangeString("Language", GlobalSettings.SelectedLanguage);
-}
-
-void LoadRecentPaths(HWND Combo, const char* SectionName) {
-  IniFile->Mode = ModeRead;
-  IniFile->Section = SectionName;
-  std::vector<std::string> Lines;
-  IniFile->ExchangeLines(Lines);
-  for (const std::string& Line : Lines)
-    SendMessageA(Combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Line.c_str()));
-}
-
-void SaveRecentPaths(HWND Combo, const char* SectionName) {
-  std::vector<std::string> Lines;
-  const LRESULT Count = SendMessageA(Combo, CB_GETCOUNT, 0, 0);
-  for (LRESULT i = 0; i < Count; ++i) {
-    const LRESULT Length = SendMessageA(Combo, CB_GETLBTEXTLEN, i, 0);
-    if (Length == CB_ERR) continue;
-    std::string Item(static_cast<size_t>(Length) + 1, '\0');
-    SendMessageA(Combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(&Item[0]));
-    Item.resize(static_cast<size_t>(Length));
-    // Items are folder paths; a longer one (typed into the file by hand) is cut, never overrun.
-    if (Item.size() > MAX_PATH) Item.resize(MAX_PATH);
-    Lines.push_back(std::move(Item));
-  }
-  IniFile->Mode = ModeWrite;
-  IniFile->Section = SectionName;
-  IniFile->ExchangeLines(Lines);
 }

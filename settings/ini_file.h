@@ -8,23 +8,22 @@
 #include <string>
 #include <vector>
 
-enum TIniMode { ModeRead, ModeWrite };
-
 class TIniFile {
  public:
-  TIniMode Mode = ModeRead;
   std::string FileName;
-  std::string Section = "Main";
 
   explicit TIniFile(std::string AFileName) : FileName(std::move(AFileName)) {}
 
-  // Each exchange reads (returning the stored value, or Value when the key is missing) or writes
-  // (storing Value and returning it), depending on Mode.
-  bool ExchangeBool(const char* Key, bool Value);
-  std::string ExchangeString(const char* Key, const std::string& Value);
-  // A whole section as raw lines: read appends every non-empty line; write replaces the section.
-  void ExchangeLines(std::vector<std::string>& List);
-  void ClearSection();
+  // A read returns the stored value, or Default when the key is missing. Booleans are written as
+  // "1" and "0" and read as numbers (anything else is false).
+  bool ReadBool(const std::string& Section, const char* Key, bool Default) const;
+  void WriteBool(const std::string& Section, const char* Key, bool Value) const;
+  std::string ReadString(const std::string& Section, const char* Key, const std::string& Default) const;
+  void WriteString(const std::string& Section, const char* Key, const std::string& Value) const;
+  // A whole section as raw lines: every non-empty line in order; the write replaces the section.
+  std::vector<std::string> ReadLines(const std::string& Section) const;
+  void WriteLines(const std::string& Section, const std::vector<std::string>& List) const;
+  void ClearSection(const std::string& Section) const;
 };
 
 extern std::unique_ptr<TIniFile> IniFile;
@@ -34,19 +33,3 @@ constexpr size_t IniStringLimit = 2047;
 // Read buffer for a line-list section, and the most item text written back into one.
 constexpr size_t IniSectionBuffer = 32767;
 constexpr size_t IniSectionWriteLimit = 32765;
-
-struct TGlobalSettings {
-  bool DefaultSmart = true;
-  bool DefaultTypeMatch = true;
-  bool DefaultFolderMatch = true;
-  std::string SelectedLanguage;
-};
-
-extern TGlobalSettings GlobalSettings;
-
-// Moves GlobalSettings to (Save) or from the INI file.
-void ExchangeOptions(bool Save);
-
-// The recent-folder list of a combo box, kept as the lines of one section.
-void LoadRecentPaths(HWND Combo, const char* SectionName);
-void SaveRecentPaths(HWND Combo, const char* SectionName);

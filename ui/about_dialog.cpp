@@ -2,11 +2,11 @@
 
 #include <shellapi.h>
 
-#include "../host/plugin_state.h"
 #include "../settings/language.h"
 #include "../settings/text_ids.h"
 #include "control_ids.h"
 #include "dialog.h"
+#include "ui_host.h"
 
 namespace {
 

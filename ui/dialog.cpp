@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "../host/plugin_state.h"
 #include "control_ids.h"
 #include "gradient.h"
+#include "ui_host.h"
 
 TFont BoldFont;
 TFont LinkFont;

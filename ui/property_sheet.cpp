@@ -4,11 +4,11 @@
 
 #include "../disk/media_names.h"
 #include "../disk/vwin32.h"
-#include "../host/plugin_state.h"
 #include "../settings/language.h"
 #include "../settings/text_ids.h"
 #include "cluster_map.h"
 #include "dialog.h"
+#include "ui_host.h"
 
 TProperty PropertyTarget;
 

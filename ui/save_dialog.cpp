@@ -3,26 +3,36 @@
 #include <shlobj.h>
 
 #include "../engine/file_system.h"
-#include "../host/plugin_state.h"
-#include "../host/same_volume.h"
-#include "../host/target_path.h"
 #include "../settings/ini_file.h"
 #include "../settings/language.h"
+#include "../settings/recent_paths.h"
 #include "../settings/text_ids.h"
 #include "control_ids.h"
 #include "message_dialog.h"
+#include "ui_host.h"
 #include "wait_dialog.h"
 
 namespace {
 
-const char* const RecentSection = "Recovery paths";
-const char* const PathKey = "Recovery Path";
+bool ReadChoice(const TOptionKey& Key) {
+  return IniFile != nullptr ? IniFile->ReadBool(Key.Section, Key.Key, Key.Default) : Key.Default;
+}
 
-std::string ReadRecoveryPath() {
-  if (IniFile == nullptr) return std::string();
-  IniFile->Mode = ModeRead;
-  IniFile->Section = "Main";
-  return IniFile->ExchangeString(PathKey, "");
+void WriteChoice(const TOptionKey& Key, bool Value) {
+  if (IniFile != nullptr) IniFile->WriteBool(Key.Section, Key.Key, Value);
+}
+
+// The FAT controls show the last choice, which the options take at once.
+void ShowFatOptions(HWND Dialog, TFatOptions& Options) {
+  ReadFatChoice(Options, ReadChoice);
+  SendDlgItemMessageA(Dialog, Options.Smart ? IDC_SAVE_SMART : IDC_SAVE_STANDARD, BM_SETCHECK, BST_CHECKED, 0);
+  if (Options.Variants) SendDlgItemMessageA(Dialog, IDC_SAVE_VARIANTS, BM_SETCHECK, BST_CHECKED, 0);
+}
+
+void TakeFatOptions(HWND Dialog, TFatOptions& Options) {
+  Options.Smart = SendDlgItemMessageA(Dialog, IDC_SAVE_SMART, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  Options.Variants = SendDlgItemMessageA(Dialog, IDC_SAVE_VARIANTS, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  WriteFatChoice(Options, WriteChoice);
 }
 
 // The whole text, however long: a path is refused when it is too long, never cut.
@@ -69,28 +79,6 @@ std::string AddBackslash(const std::string& Path) {
   return Path + "\\";
 }
 
-std::vector<std::string> WithRecentPath(std::vector<std::string> List, const std::string& Path, size_t Max) {
-  for (auto i = List.begin(); i != List.end();)
-    i = lstrcmpiA(i->c_str(), Path.c_str()) == 0 ? List.erase(i) : i + 1;
-  List.insert(List.begin(), Path);
-  if (List.size() > Max) List.resize(Max);
-  return List;
-}
-
-void RecordDestination(const std::string& Path) {
-  if (IniFile == nullptr || Path.empty()) return;
-  IniFile->Mode = ModeWrite;
-  IniFile->Section = "Main";
-  IniFile->ExchangeString(PathKey, Path);
-  std::vector<std::string> Lines;
-  IniFile->Mode = ModeRead;
-  IniFile->Section = RecentSection;
-  IniFile->ExchangeLines(Lines);
-  Lines = WithRecentPath(std::move(Lines), Path, RecentPathLimit);
-  IniFile->Mode = ModeWrite;
-  IniFile->ExchangeLines(Lines);
-}
-
 bool BrowseForFolder(HWND Owner, const std::string& Title, std::string& Path) {
   BROWSEINFOA Info = {};
   Info.hwndOwner = Owner;
@@ -111,20 +99,22 @@ bool BrowseForFolder(HWND Owner, const std::string& Title, std::string& Path) {
 
 bool ValidateDestination(TSaveDialog& Dialog, HWND Window, std::string& Path) {
   Path = PathBoxText(Window);
-  if (Path.size() > MaxTargetPath) {
+  if (Path.size() > UiHost.MaxTargetPath) {
     SetFocus(GetDlgItem(Window, IDC_SAVE_PATH));
-    MessageDialog(Window, LoadText(TXT_WARNING), FormatText(TXT_PATH_TOO_LONG, {static_cast<int>(MaxTargetPath)}), 1);
+    const int Limit = static_cast<int>(UiHost.MaxTargetPath);
+    MessageDialog(Window, LoadText(TXT_WARNING), FormatText(TXT_PATH_TOO_LONG, {Limit}), 1);
     return false;
   }
-  const bool WellFormed = Path.size() > 2 && Path[1] == ':' && Path[2] == '\\' && TargetIsFolder(Path.substr(0, 3));
+  const bool WellFormed = Path.size() > 2 && Path[1] == ':' && Path[2] == '\\' && UiHost.TargetIsFolder != nullptr &&
+                          UiHost.TargetIsFolder(Path.substr(0, 3));
   if (!WellFormed) {
     SetFocus(GetDlgItem(Window, IDC_SAVE_PATH));
     MessageDialog(Window, LoadText(TXT_WARNING), LoadText(TXT_DESTINATION_NOT_READY), 1);
     return false;
   }
   // Also under another name for the same volume: a SUBST drive, a folder mount, a second letter.
-  if (Dialog.Engine != nullptr && SameVolume(Dialog.Engine->DriveLetter, Path)) {
-    ShowPluginMessage(Window, LoadText(TXT_SAME_DISK));
+  if (Dialog.Engine != nullptr && UiHost.SameVolume != nullptr && UiHost.SameVolume(Dialog.Engine->DriveLetter, Path)) {
+    MessageDialog(Window, ProductCaption, LoadText(TXT_SAME_DISK), 1);
     return false;
   }
   return true;
@@ -133,13 +123,19 @@ bool ValidateDestination(TSaveDialog& Dialog, HWND Window, std::string& Path) {
 INT_PTR TSaveDialog::DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) {
   switch (Msg) {
     case WM_INITDIALOG:
-      LoadRecentPaths(GetDlgItem(Dialog, IDC_SAVE_PATH), RecentSection);
+      LoadRecentPaths(GetDlgItem(Dialog, IDC_SAVE_PATH), RecentPathsSection);
       SetDlgItemTextA(Dialog, IDC_SAVE_PATH, ReadRecoveryPath().c_str());
+      if (Options != nullptr) ShowFatOptions(Dialog, *Options);
       break;
     case WM_HELP:
       ShowContextHelp(reinterpret_cast<const HELPINFO*>(LParam));
       break;
     case WM_COMMAND:
+      // The two methods stay exclusive whatever reaches them.
+      if (Options != nullptr && LOWORD(WParam) == IDC_SAVE_STANDARD)
+        SendDlgItemMessageA(Dialog, IDC_SAVE_SMART, BM_SETCHECK, BST_UNCHECKED, 0);
+      if (Options != nullptr && LOWORD(WParam) == IDC_SAVE_SMART)
+        SendDlgItemMessageA(Dialog, IDC_SAVE_STANDARD, BM_SETCHECK, BST_UNCHECKED, 0);
       if (HIWORD(WParam) != BN_CLICKED) break;
       if (LOWORD(WParam) == IDC_SAVE_BROWSE) {
         std::string Path = PathBoxText(Dialog);
@@ -149,11 +145,11 @@ INT_PTR TSaveDialog::DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LPa
         EndDialog(Dialog, 0);
       } else if (LOWORD(WParam) == IDC_SAVE_SAVE) {
         std::string Path;
+        // A refused destination stores nothing: the user is still choosing.
         if (Engine != nullptr && ValidateDestination(*this, Dialog, Path)) {
           // Remembered once the recovery has written into it (RecordDestination).
           Engine->RecoveryPath = Path;
-          // The engine reads and stores its own options from the same command.
-          Engine->SaveDialogProc(Dialog, Msg, WParam, LParam);
+          if (Options != nullptr) TakeFatOptions(Dialog, *Options);
           EndDialog(Dialog, 1);
           return 0;
         }
@@ -162,14 +158,14 @@ INT_PTR TSaveDialog::DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LPa
     default:
       break;
   }
-  if (Engine != nullptr) Engine->SaveDialogProc(Dialog, Msg, WParam, LParam);
   return DialogLookProc(Dialog, Msg, WParam, LParam);
 }
 
-bool ChooseDestination(TFileSystem& Engine, std::string& Folder) {
+bool ChooseDestination(TFileSystem& Engine, std::string& Folder, TFatOptions* Options) {
   Engine.RecoveryPath = ReadRecoveryPath();
   auto* Dialog = new TSaveDialog;
   Dialog->Engine = &Engine;
+  Dialog->Options = Options;
   const std::string Template = Engine.FileSystemName + "SAVEDLG";
   const INT_PTR Result = Dialog->Execute(LanguageModule, ParentWindow, true, Template.c_str());
   // A dialog that never opened cannot have freed itself.

@@ -2,14 +2,13 @@
 
 #include <commctrl.h>
 
-#include "../host/drive_table.h"
-#include "../host/plugin_state.h"
-#include "../settings/ini_file.h"
+#include "../settings/global_settings.h"
 #include "../settings/language.h"
 #include "../settings/text_ids.h"
 #include "control_ids.h"
 #include "dialog.h"
 #include "message_dialog.h"
+#include "ui_host.h"
 
 namespace {
 
@@ -70,16 +69,18 @@ void TakeLanguage(HWND Page) {
 bool Checked(HWND Page, int Id) { return IsDlgButtonChecked(Page, Id) == BST_CHECKED; }
 
 void ShowOptions(HWND Page) {
-  CheckDlgButton(Page, IDC_OPTIONS_TYPE_MATCH, GlobalSettings.DefaultTypeMatch ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(Page, IDC_OPTIONS_FOLDER_MATCH, GlobalSettings.DefaultFolderMatch ? BST_CHECKED : BST_UNCHECKED);
+  const TFatOptions& Defaults = GlobalSettings.FatDefaults;
+  CheckDlgButton(Page, IDC_OPTIONS_TYPE_MATCH, Defaults.TypeMatch ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(Page, IDC_OPTIONS_FOLDER_MATCH, Defaults.FolderMatch ? BST_CHECKED : BST_UNCHECKED);
   CheckRadioButton(Page, IDC_OPTIONS_STANDARD, IDC_OPTIONS_SMART,
-                   GlobalSettings.DefaultSmart ? IDC_OPTIONS_SMART : IDC_OPTIONS_STANDARD);
+                   Defaults.Smart ? IDC_OPTIONS_SMART : IDC_OPTIONS_STANDARD);
 }
 
 void TakeOptions(HWND Page) {
-  GlobalSettings.DefaultTypeMatch = Checked(Page, IDC_OPTIONS_TYPE_MATCH);
-  GlobalSettings.DefaultFolderMatch = Checked(Page, IDC_OPTIONS_FOLDER_MATCH);
-  GlobalSettings.DefaultSmart = Checked(Page, IDC_OPTIONS_SMART);
+  TFatOptions& Defaults = GlobalSettings.FatDefaults;
+  Defaults.TypeMatch = Checked(Page, IDC_OPTIONS_TYPE_MATCH);
+  Defaults.FolderMatch = Checked(Page, IDC_OPTIONS_FOLDER_MATCH);
+  Defaults.Smart = Checked(Page, IDC_OPTIONS_SMART);
 }
 
 // The page is being left: to the other page, or by OK on this one.
@@ -132,9 +133,7 @@ INT_PTR TFatOptionsPage::DialogProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM L
 }
 
 void ShowSettings(HWND Owner) {
-  GlobalSettings = TGlobalSettings{};
-  GlobalSettings.DefaultSmart = GlobalSettings.DefaultTypeMatch = GlobalSettings.DefaultFolderMatch = true;
-  ExchangeOptions(false);
+  LoadGlobalSettings();
 
   TLanguagePage LanguagePage;
   TFatOptionsPage OptionsPage;
@@ -153,13 +152,10 @@ void ShowSettings(HWND Owner) {
   if (PropertySheetA(&Sheet) < 0) return;
 
   // Whichever button closed the sheet: the values of every page left so far.
-  ExchangeOptions(true);
+  SaveGlobalSettings();
   if (Upper(GlobalSettings.SelectedLanguage) != Upper(Language)) {
     Language = GlobalSettings.SelectedLanguage;
     MessageDialog(Owner, ProductCaption, LoadText(TXT_RESTART_NOTICE), 1);
   }
-  for (char Letter : Drives.Letters) {
-    TDriveInfo* Drive = DriveEntry(Letter);
-    if (Drive != nullptr && Drive->Engine) Drive->Engine->LoadDefaultOptions();
-  }
+  if (UiHost.DefaultsChanged != nullptr) UiHost.DefaultsChanged();
 }

@@ -3,10 +3,10 @@
 #include <commctrl.h>
 
 #include "../engine/file_system.h"
-#include "../host/plugin_state.h"
 #include "../settings/language.h"
 #include "control_ids.h"
 #include "dialog.h"
+#include "ui_host.h"
 
 TWaitDialog* WaitDialog = nullptr;
 

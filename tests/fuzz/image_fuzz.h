@@ -108,7 +108,6 @@ class THost : public TEngineHost {
     if (k == "Variants") return true;
     return Default;
   }
-  void WriteOption(const std::string&, const char*, bool) override {}
   std::unique_ptr<TTargetFile> CreateTarget(const std::string&) override { return std::make_unique<TSink>(); }
   void DeleteTarget(const std::string&) override {}
   void SetTargetTimes(const std::string&, const TFileRec&) override {}

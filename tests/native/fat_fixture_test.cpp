@@ -103,7 +103,7 @@ TEST(FatFolderMatch, TheOptionSwitchesTheSearchForAFoldersClusterOnAndOff) {
     TVolumeSlot::Next() = Image;
     TFAT Engine(17, TestVolume(17), TestContext());
     ASSERT_TRUE(Engine.Valid);
-    Engine.FolderMatch = On;
+    Engine.Options.FolderMatch = On;
     std::multimap<std::string, TListed> Listed;
     Walk(Engine, "Q:\\", Listed);
     ASSERT_EQ(Listed.count("\\High folder"), 1u);

@@ -258,7 +258,7 @@ TEST_F(FatRecoveryTest, VariantsForEveryOtherFreeCandidate) {
   auto e = Engine();
   Host.Options["FAT/Variants"] = true;
   TFileRec r = Erased(10, 4096);
-  e->SaveVariants = true;
+  e->Options.Variants = true;
   ASSERT_TRUE(e->OpenVolume());
   EXPECT_EQ(e->Candidates(r.Location).size(), 1u);
   e->CloseVolume();
@@ -314,7 +314,7 @@ struct TVolume32 {
 class TInteractiveHost : public TWriterHost {
  public:
   bool ChooseDestination(TFileSystem& Engine, std::string& Folder) override {
-    static_cast<TFAT&>(Engine).SaveVariants = true;
+    static_cast<TFAT&>(Engine).Options.Variants = true;
     Folder = "E:\\Recovered\\";
     return true;
   }

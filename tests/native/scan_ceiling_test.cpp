@@ -40,7 +40,7 @@ TEST(ScanCeiling, FatClusterMapOfAFileBeyond2GiB) {
   TFAT Engine(3, TestVolume(3), TestContext());
   ASSERT_TRUE(Engine.Valid);
   ASSERT_EQ(Engine.FatBits, 16);
-  Engine.SmartRecovery = false;
+  Engine.Options.Smart = false;
   TFileRec Entry;
   Entry.Erased = 1;
   Entry.Location = 10;

@@ -310,13 +310,13 @@ TEST_F(AboutTest, ExistingFatEnginesTakeTheNewDefaultsAtOnce) {
   // The reference is given back at once: the engine stays in the table.
   auto* Fat = dynamic_cast<TFAT*>(TEngineRef('Q').Get());
   ASSERT_NE(Fat, nullptr);
-  ASSERT_TRUE(Fat->TypeMatch && Fat->FolderMatch && Fat->SmartRecovery);
+  ASSERT_TRUE(Fat->Options.TypeMatch && Fat->Options.FolderMatch && Fat->Options.Smart);
   WithRobot({"wait " + Sheet, "page 1", "press 300", "press 500", "press 600", "sleep 300", "press 1", "gone"},
             [] { ShowSettings(nullptr); });
   ASSERT_EQ(DriveEntry('Q')->Engine.get(), Fat);
-  EXPECT_FALSE(Fat->SmartRecovery);
-  EXPECT_FALSE(Fat->TypeMatch);
-  EXPECT_FALSE(Fat->FolderMatch);
+  EXPECT_FALSE(Fat->Options.Smart);
+  EXPECT_FALSE(Fat->Options.TypeMatch);
+  EXPECT_FALSE(Fat->Options.FolderMatch);
   FreeEngines();
 }
 

@@ -5,6 +5,7 @@
 
 #include "../../tools/wfxhost/dialog_robot.h"
 #include "disk/dos_time.h"
+#include "fat/fat.h"
 #include "host/drive_table.h"
 #include "host/plugin_state.h"
 #include "settings/ini_file.h"
@@ -83,7 +84,25 @@ TEST_F(InteractiveRecoveryTest, AFileComesBackIntoTheChosenFolderWithItsTimes) {
   FileTimeToSystemTime(&Data.ftLastWriteTime, &s);
   EXPECT_EQ(s.wYear, 2023);
   EXPECT_EQ(s.wHour, 10);
-  IniFile->Mode = ModeRead;
-  IniFile->Section = "Main";
-  EXPECT_EQ(IniFile->ExchangeString("Recovery Path", ""), "W:\\interactive");
+  EXPECT_EQ(IniFile->ReadString("Main", "Recovery Path", ""), "W:\\interactive");
+}
+
+TEST_F(InteractiveRecoveryTest, TheFatEngineRecoversWithTheOptionsChosenInTheDialog) {
+  auto* Fat = dynamic_cast<TFAT*>(&Engine());
+  ASSERT_NE(Fat, nullptr);
+  Fat->Options.Smart = true;
+  Fat->Options.Variants = false;
+  DeleteFileA("W:\\interactive\\options.bin");
+  TFileRec Small = Erased(3, 3000, "options.bin");
+  TDialogRobot Robot({"wait Quenrith Data Recovery", "press 300", "press 500", "sleep 300", "settext 100 W:\\interactive",
+                      "press 2101", "gone"});
+  Robot.Echo = false;
+  Robot.Start();
+  EXPECT_TRUE(Fat->RecoverEntry(Small, "options.bin", false));
+  EXPECT_TRUE(Robot.Join());
+  EXPECT_FALSE(Fat->Options.Smart);
+  EXPECT_TRUE(Fat->Options.Variants);
+  EXPECT_EQ(GetPrivateProfileIntA("FAT", "SmartRecovery", -1, IniFile->FileName.c_str()), 0);
+  EXPECT_EQ(GetPrivateProfileIntA("FAT", "Variants", -1, IniFile->FileName.c_str()), 1);
+  EXPECT_NE(GetFileAttributesA("W:\\interactive\\options.bin"), INVALID_FILE_ATTRIBUTES);
 }

@@ -8,6 +8,7 @@
 #include "../../tools/wfxhost/dialog_robot.h"
 #include "host/plugin_state.h"
 #include "host/same_volume.h"
+#include "host/target_path.h"
 #include "host/win32_engine_host.h"
 #include "settings/ini_file.h"
 #include "settings/language.h"
@@ -83,28 +84,24 @@ class DestinationTest : public testing::Test {
   }
   std::string Ini() const { return Temp.File("Quenrith.ini"); }
   void WriteRecoveryPath(const std::string& Path) { WritePrivateProfileStringA("Main", "Recovery Path", Path.c_str(), Ini().c_str()); }
-  std::string RecoveryPathInIni() {
+  std::string Key(const char* Section, const char* Name) {
     char Text[MAX_PATH] = {};
-    GetPrivateProfileStringA("Main", "Recovery Path", "(none)", Text, sizeof(Text), Ini().c_str());
+    GetPrivateProfileStringA(Section, Name, "(none)", Text, sizeof(Text), Ini().c_str());
     return Text;
   }
-  std::vector<std::string> RecentPaths() {
-    std::vector<std::string> Lines;
-    IniFile->Mode = ModeRead;
-    IniFile->Section = "Recovery paths";
-    IniFile->ExchangeLines(Lines);
-    return Lines;
-  }
-  void WriteRecentPaths(std::vector<std::string> Lines) {
-    IniFile->Mode = ModeWrite;
-    IniFile->Section = "Recovery paths";
-    IniFile->ExchangeLines(Lines);
-  }
+  std::string RecoveryPathInIni() { return Key("Main", "Recovery Path"); }
+  // The destination dialog's FAT options as the INI file holds them.
+  std::string StoredChoice() { return Key("FAT", "SmartRecovery") + " " + Key("FAT", "Variants"); }
+  std::vector<std::string> RecentPaths() { return IniFile->ReadLines("Recovery paths"); }
+  void WriteRecentPaths(const std::vector<std::string>& Lines) { IniFile->WriteLines("Recovery paths", Lines); }
+  // The options a FAT engine hands the dialog.
+  TFatOptions Options;
   // The destination dialog answered by Script; its result.
   bool Choose(TFileSystem& Engine, std::vector<std::string> Script, std::string& Folder,
               std::vector<std::string>* Lines = nullptr) {
     bool Result = false;
-    auto Out = WithRobot(std::move(Script), [&] { Result = ChooseDestination(Engine, Folder); });
+    TFatOptions* Fat = Engine.FileSystemName == "FAT" ? &Options : nullptr;
+    auto Out = WithRobot(std::move(Script), [&] { Result = ChooseDestination(Engine, Folder, Fat); });
     if (Lines != nullptr) *Lines = Out;
     return Result;
   }
@@ -135,8 +132,7 @@ TEST_F(DestinationTest, SaveAcceptsAFolderToBeCreatedAndShowsTheProgressDialog) 
     EXPECT_EQ(Engine.RecoveryPath, Target);
     EXPECT_EQ(RecoveryPathInIni(), "C:\\before") << "remembered only once a file has been written there";
     EXPECT_TRUE(RecentPaths().empty());
-    EXPECT_EQ(Engine.Inits, 1);
-    EXPECT_EQ(Engine.Saves, 1) << "the engine stores its options from the accepted Save";
+    EXPECT_EQ(StoredChoice(), c.HasOptions ? "1 0" : "(none) (none)") << "the options are stored from the accepted Save";
 
     ASSERT_NE(WaitDialog, nullptr);
     EXPECT_EQ(WaitDialog->Engine, &Engine);
@@ -168,7 +164,7 @@ TEST_F(DestinationTest, CancelEscapeAndTheCloseBoxChooseNothing) {
     EXPECT_EQ(Engine.RecoveryPath, "C:\\before") << "filled from the INI file before the dialog";
     EXPECT_EQ(RecoveryPathInIni(), "C:\\before");
     EXPECT_TRUE(RecentPaths().empty());
-    EXPECT_EQ(Engine.Saves, 0);
+    EXPECT_EQ(StoredChoice(), "(none) (none)");
     EXPECT_EQ(WaitDialog, nullptr) << "no progress dialog without a destination";
     FlushInput();
   }
@@ -189,7 +185,7 @@ TEST_F(DestinationTest, APathThatIsNotAUsableFolderIsRefusedWith506) {
     EXPECT_EQ(LineOf(Lines, "control 10 "), "control 10 Static visible " + Quoted(LoadText(TXT_DESTINATION_NOT_READY)));
     EXPECT_TRUE(RecentPaths().empty());
     EXPECT_EQ(RecoveryPathInIni(), "(none)");
-    EXPECT_EQ(Engine.Saves, 1) << "the refused Save still reaches the engine";
+    EXPECT_EQ(StoredChoice(), "(none) (none)") << "a refused Save stores no options";
   }
 }
 
@@ -210,6 +206,100 @@ TEST_F(DestinationTest, APathOnTheSourceVolumeIsRefusedWith412EvenUnderAnotherLe
                         Folder, &Lines));
     EXPECT_EQ(LineOf(Lines, "control 10 "), "control 10 Static visible " + Quoted(LoadText(TXT_SAME_DISK)));
     EXPECT_TRUE(RecentPaths().empty());
+  }
+}
+
+TEST_F(DestinationTest, TheFatOptionsOpenWithTheLastChoiceAndSaveStoresTheNewOne) {
+  struct Case {
+    const char* Stored;  // SmartRecovery and Variants before, empty for none
+    std::vector<std::string> Presses;
+    const char* Shown;  // checked 300, 400, 500 at the opening
+    const char* Expected;
+  } Cases[] = {
+      {"", {}, "0 1 0", "1 0"},
+      {"0 1", {}, "1 0 1", "0 1"},
+      {"", {"press 300", "press 500"}, "0 1 0", "0 1"},
+      {"0 1", {"press 400", "press 500"}, "1 0 1", "1 0"},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(std::string("stored \"") + c.Stored + "\", " + std::to_string(c.Presses.size()) + " presses");
+    DeleteFileA(Ini().c_str());
+    const std::string Stored = c.Stored;
+    if (!Stored.empty()) {
+      WritePrivateProfileStringA("FAT", "SmartRecovery", Stored.substr(0, 1).c_str(), Ini().c_str());
+      WritePrivateProfileStringA("FAT", "Variants", Stored.substr(2, 1).c_str(), Ini().c_str());
+    }
+    Options = TFatOptions{};
+    Options.TypeMatch = Options.FolderMatch = false;
+    TTestEngine Engine(FreeLetter());
+    std::vector<std::string> Script = {"wait " + Caption, "checked 300", "checked 400", "checked 500"};
+    Script.insert(Script.end(), c.Presses.begin(), c.Presses.end());
+    Script.insert(Script.end(), {"sleep 300", "settext 100 " + Temp.File("out"), "press 2101", "gone"});
+    std::string Folder;
+    std::vector<std::string> Lines;
+    ASSERT_TRUE(Choose(Engine, Script, Folder, &Lines));
+    const std::string Shown =
+        LineOf(Lines, "checked 300 ").substr(12) + " " + LineOf(Lines, "checked 400 ").substr(12) + " " +
+        LineOf(Lines, "checked 500 ").substr(12);
+    EXPECT_EQ(Shown, c.Shown);
+    EXPECT_EQ(StoredChoice(), c.Expected);
+    EXPECT_EQ(std::string(Options.Smart ? "1" : "0") + " " + (Options.Variants ? "1" : "0"), c.Expected)
+        << "the engine recovers with the choice";
+    EXPECT_FALSE(Options.TypeMatch || Options.FolderMatch) << "the dialog does not show these";
+    FreeWaitDialog();
+  }
+}
+
+// Refused, the destination leaves the stored choice as it was, whatever the controls show; the
+// options the engine holds are those the dialog opened with.
+TEST_F(DestinationTest, ARefusedDestinationStoresNoOptions) {
+  const char Free = FreeLetter();
+  struct Case {
+    const char* What;
+    char Source;
+    std::string Path;
+    std::string Notice;
+    std::string Accepted;  // then taken
+  } Cases[] = {
+      {"too long", Free, "C:\\" + std::string(MaxTargetPath, 'x'), LoadText(TXT_WARNING), Temp.File("out")},
+      {"not ready", Free, std::string(1, Free) + ":\\recovered", LoadText(TXT_WARNING), Temp.File("out")},
+      // Under Wine Z: is the Unix root, another volume than C:.
+      {"same disk", 'C', "c:\\recovered", ProductCaption, "Z:\\tmp\\recovered"},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.What);
+    DeleteFileA(Ini().c_str());
+    WritePrivateProfileStringA("FAT", "SmartRecovery", "1", Ini().c_str());
+    WritePrivateProfileStringA("FAT", "Variants", "0", Ini().c_str());
+    Options = TFatOptions{};
+    Options.Smart = false;
+    Options.Variants = true;
+    TTestEngine Engine(c.Source);
+    std::string Folder;
+    std::vector<std::string> Lines;
+    EXPECT_FALSE(Choose(Engine,
+                        {"wait " + Caption, "press 300", "press 500", "sleep 300", "settext 100 " + c.Path, "press 2101",
+                         "wait " + c.Notice, "press 100", "gone", "wait " + Caption, "checked 400", "checked 500",
+                         "press 2100", "gone"},
+                        Folder, &Lines));
+    EXPECT_EQ(LineOf(Lines, "checked 400 "), "checked 400 0") << "the controls keep the change";
+    EXPECT_EQ(LineOf(Lines, "checked 500 "), "checked 500 1");
+    EXPECT_EQ(StoredChoice(), "1 0");
+    EXPECT_TRUE(Options.Smart);
+    EXPECT_FALSE(Options.Variants);
+
+    // Accepted after the refusal, the same change is stored.
+    Options = TFatOptions{};
+    EXPECT_TRUE(Choose(Engine,
+                       {"wait " + Caption, "press 300", "press 500", "sleep 300", "settext 100 " + c.Path, "press 2101",
+                        "wait " + c.Notice, "press 100", "gone", "wait " + Caption, "settext 100 " + c.Accepted,
+                        "press 2101", "gone"},
+                       Folder));
+    EXPECT_EQ(StoredChoice(), "0 1");
+    EXPECT_FALSE(Options.Smart);
+    EXPECT_TRUE(Options.Variants);
+    FreeWaitDialog();
+    FlushInput();
   }
 }
 

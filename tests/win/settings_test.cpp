@@ -1,7 +1,9 @@
 // The settings store against a real INI file through the Windows profile functions.
 #include <gtest/gtest.h>
 
+#include "settings/global_settings.h"
 #include "settings/ini_file.h"
+#include "settings/recent_paths.h"
 #include "test_support.h"
 
 namespace {
@@ -18,83 +20,58 @@ class SettingsTest : public testing::Test {
 
 TEST_F(SettingsTest, EveryKeyYieldsItsDefaultFromAMissingFile) {
   TIniFile& f = *IniFile;
-  f.Mode = ModeRead;
-  f.Section = "Main";
-  EXPECT_EQ(f.ExchangeString("Language", ""), "");
-  EXPECT_TRUE(f.ExchangeBool("First Time", true));
-  EXPECT_EQ(f.ExchangeString("Recovery Path", ""), "");
-  f.Section = "FAT";
+  EXPECT_EQ(f.ReadString("Main", "Language", ""), "");
+  EXPECT_TRUE(f.ReadBool("Main", "First Time", true));
+  EXPECT_EQ(f.ReadString("Main", "Recovery Path", ""), "");
   for (const char* Key : {"DefaultSmart", "DefaultTypeMatch", "DefaultFolderMatch", "SmartRecovery"})
-    EXPECT_TRUE(f.ExchangeBool(Key, true)) << Key;
-  EXPECT_FALSE(f.ExchangeBool("Variants", false));
-  std::vector<std::string> Lines;
-  f.Section = "Recovery paths";
-  f.ExchangeLines(Lines);
-  EXPECT_TRUE(Lines.empty());
+    EXPECT_TRUE(f.ReadBool("FAT", Key, true)) << Key;
+  EXPECT_FALSE(f.ReadBool("FAT", "Variants", false));
+  EXPECT_TRUE(f.ReadLines("Recovery paths").empty());
   EXPECT_EQ(GetFileAttributesA(Ini.c_str()), INVALID_FILE_ATTRIBUTES) << "reading must not create the file";
 }
 
 TEST_F(SettingsTest, BooleansAreWrittenAsDigitsAndReadWithTheWindowsRules) {
   TIniFile& f = *IniFile;
-  f.Mode = ModeWrite;
-  f.Section = "FAT";
-  EXPECT_FALSE(f.ExchangeBool("Variants", false));
-  EXPECT_TRUE(f.ExchangeBool("SmartRecovery", true));
+  f.WriteBool("FAT", "Variants", false);
+  f.WriteBool("FAT", "SmartRecovery", true);
   const std::string Text = ReadWholeFile(Ini);
   EXPECT_NE(Text.find("Variants=0"), std::string::npos) << Text;
   EXPECT_NE(Text.find("SmartRecovery=1"), std::string::npos) << Text;
 
   WritePrivateProfileStringA("FAT", "Two", "2", Ini.c_str());
   WritePrivateProfileStringA("FAT", "Word", "yes", Ini.c_str());
-  f.Mode = ModeRead;
-  EXPECT_TRUE(f.ExchangeBool("Two", false));
-  EXPECT_FALSE(f.ExchangeBool("Word", true)) << "a value that is not a number reads as false";
-  EXPECT_FALSE(f.ExchangeBool("Variants", true));
-  EXPECT_TRUE(f.ExchangeBool("SmartRecovery", false));
+  EXPECT_TRUE(f.ReadBool("FAT", "Two", false));
+  EXPECT_FALSE(f.ReadBool("FAT", "Word", true)) << "a value that is not a number reads as false";
+  EXPECT_FALSE(f.ReadBool("FAT", "Variants", true));
+  EXPECT_TRUE(f.ReadBool("FAT", "SmartRecovery", false));
 }
 
 TEST_F(SettingsTest, StringsComeBackAsWrittenUpTo2047Characters) {
   TIniFile& f = *IniFile;
-  f.Mode = ModeWrite;
-  f.Section = "Main";
-  f.ExchangeString("Recovery Path", "D:\\Recovered files");
+  f.WriteString("Main", "Recovery Path", "D:\\Recovered files");
   std::string Long;
   for (int i = 0; i < 3000; ++i) Long.push_back(static_cast<char>('a' + i % 26));
-  f.ExchangeString("Language", Long);
-  f.Mode = ModeRead;
-  EXPECT_EQ(f.ExchangeString("Recovery Path", "x"), "D:\\Recovered files");
-  EXPECT_EQ(f.ExchangeString("Language", ""), Long.substr(0, 2047));
+  f.WriteString("Main", "Language", Long);
+  EXPECT_EQ(f.ReadString("Main", "Recovery Path", "x"), "D:\\Recovered files");
+  EXPECT_EQ(f.ReadString("Main", "Language", ""), Long.substr(0, 2047));
 }
 
 TEST_F(SettingsTest, ALineListKeepsWholeLinesInOrderAndIsReplacedWhole) {
   WriteWholeFile(Ini, "[Recovery paths]\r\nD:\\OUT\r\n\r\nE:\\a=b\\c\r\nF:\\\r\n[Main]\r\nLanguage=x.dll\r\n");
   TIniFile& f = *IniFile;
-  f.Mode = ModeRead;
-  f.Section = "Recovery paths";
-  std::vector<std::string> Lines;
-  f.ExchangeLines(Lines);
-  EXPECT_EQ(Lines, (std::vector<std::string>{"D:\\OUT", "E:\\a=b\\c", "F:\\"}));
+  EXPECT_EQ(f.ReadLines("Recovery paths"), (std::vector<std::string>{"D:\\OUT", "E:\\a=b\\c", "F:\\"}));
 
-  std::vector<std::string> Fresh = {"G:\\new", "H:\\x=y"};
-  f.Mode = ModeWrite;
-  f.ExchangeLines(Fresh);
-  f.Mode = ModeRead;
-  std::vector<std::string> Again;
-  f.ExchangeLines(Again);
-  EXPECT_EQ(Again, Fresh);
-  f.Section = "Main";
-  EXPECT_EQ(f.ExchangeString("Language", ""), "x.dll") << "other sections stay";
+  const std::vector<std::string> Fresh = {"G:\\new", "H:\\x=y"};
+  f.WriteLines("Recovery paths", Fresh);
+  EXPECT_EQ(f.ReadLines("Recovery paths"), Fresh);
+  EXPECT_EQ(f.ReadString("Main", "Language", ""), "x.dll") << "other sections stay";
 }
 
 TEST_F(SettingsTest, ALineListIsCutAtTheSectionLimit) {
   std::vector<std::string> Items(200, std::string(200, 'p'));
   TIniFile& f = *IniFile;
-  f.Mode = ModeWrite;
-  f.Section = "Recovery paths";
-  f.ExchangeLines(Items);
-  f.Mode = ModeRead;
-  std::vector<std::string> Back;
-  f.ExchangeLines(Back);
+  f.WriteLines("Recovery paths", Items);
+  const std::vector<std::string> Back = f.ReadLines("Recovery paths");
   size_t Total = 0;
   for (const auto& Line : Back) Total += Line.size();
   EXPECT_LE(Total, IniSectionWriteLimit);
@@ -103,17 +80,17 @@ TEST_F(SettingsTest, ALineListIsCutAtTheSectionLimit) {
 
 TEST_F(SettingsTest, OptionsGoBothWays) {
   GlobalSettings = TGlobalSettings{};
-  ExchangeOptions(true);  // a fresh file gains the defaults
+  SaveGlobalSettings();  // a fresh file gains the defaults
   const std::string Text = ReadWholeFile(Ini);
   for (const char* Line : {"DefaultSmart=1", "DefaultTypeMatch=1", "DefaultFolderMatch=1", "Language="})
     EXPECT_NE(Text.find(Line), std::string::npos) << Line << " in " << Text;
 
   WritePrivateProfileStringA("FAT", "DefaultTypeMatch", "0", Ini.c_str());
   WritePrivateProfileStringA("Main", "Language", "Deutsch.dll", Ini.c_str());
-  ExchangeOptions(false);
-  EXPECT_TRUE(GlobalSettings.DefaultSmart);
-  EXPECT_FALSE(GlobalSettings.DefaultTypeMatch);
-  EXPECT_TRUE(GlobalSettings.DefaultFolderMatch);
+  LoadGlobalSettings();
+  EXPECT_TRUE(GlobalSettings.FatDefaults.Smart);
+  EXPECT_FALSE(GlobalSettings.FatDefaults.TypeMatch);
+  EXPECT_TRUE(GlobalSettings.FatDefaults.FolderMatch);
   EXPECT_EQ(GlobalSettings.SelectedLanguage, "Deutsch.dll");
 }
 
@@ -133,9 +110,5 @@ TEST_F(SettingsTest, RecentPathsMoveBetweenTheFileAndAComboBox) {
   SaveRecentPaths(Combo, "Recovery paths");
   DestroyWindow(Combo);
 
-  IniFile->Mode = ModeRead;
-  IniFile->Section = "Recovery paths";
-  std::vector<std::string> Lines;
-  IniFile->ExchangeLines(Lines);
-  EXPECT_EQ(Lines, (std::vector<std::string>{"G:\\newest", "D:\\one", "E:\\two=2"}));
+  EXPECT_EQ(IniFile->ReadLines("Recovery paths"), (std::vector<std::string>{"G:\\newest", "D:\\one", "E:\\two=2"}));
 }
