@@ -8,6 +8,7 @@
 #include "fat/fat.h"
 #include "host/drive_table.h"
 #include "host/plugin_state.h"
+#include "host/win32_engine_host.h"
 #include "settings/ini_file.h"
 #include "test_support.h"
 #include "ui/wait_dialog.h"
@@ -15,6 +16,64 @@
 namespace {
 
 bool HaveDrives() { return GetEnvironmentVariableA("QUENRITH_REAL_DRIVES", nullptr, 0) > 0; }
+
+// The plugin's own host, except that the recovered file is written slowly: each write waits a
+// little, for 30 seconds in all at most, so that a key pressed during the copy always arrives
+// before the copy is done, however fast the machine.
+class TSlowTargetHost : public TEngineHost {
+ public:
+  TEngineHost& Inner = Win32EngineHost();
+  std::string Text(int Id) override { return Inner.Text(Id); }
+  std::string CheckedText(int Id) override { return Inner.CheckedText(Id); }
+  void Message(const std::string& Caption, const std::string& Body) override { Inner.Message(Caption, Body); }
+  std::string DateText(uint16_t DosDate) override { return Inner.DateText(DosDate); }
+  void ReleaseEscapeKey() override { Inner.ReleaseEscapeKey(); }
+  std::string ConvertOem(const std::string& Oem) override { return Inner.ConvertOem(Oem); }
+  std::string WideToAnsi(const char16_t* Units, size_t Length) override { return Inner.WideToAnsi(Units, Length); }
+  std::string UpperCase(const std::string& Name) override { return Inner.UpperCase(Name); }
+  bool IsAlphaNumeric(uint8_t Code) override { return Inner.IsAlphaNumeric(Code); }
+  bool ReadOption(const std::string& Section, const char* Key, bool Default) override {
+    return Inner.ReadOption(Section, Key, Default);
+  }
+  std::unique_ptr<TTargetFile> CreateTarget(const std::string& Path) override {
+    auto Target = Inner.CreateTarget(Path);
+    return Target != nullptr ? std::make_unique<TSlowTarget>(std::move(Target)) : nullptr;
+  }
+  bool CreateFolders(const std::string& Folder, std::string& Failed) override { return Inner.CreateFolders(Folder, Failed); }
+  void DeleteTarget(const std::string& Path) override { Inner.DeleteTarget(Path); }
+  void SetTargetTimes(const std::string& Path, const TFileRec& Entry) override { Inner.SetTargetTimes(Path, Entry); }
+  bool HostProgress(int Percent) override { return Inner.HostProgress(Percent); }
+  bool ChooseDestination(TFileSystem& Engine, std::string& Folder) override { return Inner.ChooseDestination(Engine, Folder); }
+  bool ConfirmTarget(TFileSystem& Engine, const std::string& Folder, std::string& Name) override {
+    return Inner.ConfirmTarget(Engine, Folder, Name);
+  }
+  void CannotCreate(const std::string& Path) override { Inner.CannotCreate(Path); }
+  void CannotCreateFolder(const std::string& Folder) override { Inner.CannotCreateFolder(Folder); }
+  void DestinationUsed(TFileSystem& Engine) override { Inner.DestinationUsed(Engine); }
+  void ProcessProgressMessages() override { Inner.ProcessProgressMessages(); }
+  void SetProgressPercent(int Percent) override { Inner.SetProgressPercent(Percent); }
+  void HideProgress() override { Inner.HideProgress(); }
+  void BeginScanDialog(TFileSystem& Engine, const std::string& Line1, const std::string& Line2) override {
+    Inner.BeginScanDialog(Engine, Line1, Line2);
+  }
+  void SetScanLine(const std::string& Line2) override { Inner.SetScanLine(Line2); }
+  void EndScanDialog() override { Inner.EndScanDialog(); }
+
+ private:
+  class TSlowTarget : public TTargetFile {
+   public:
+    explicit TSlowTarget(std::unique_ptr<TTargetFile> AInner) : Inner(std::move(AInner)) {}
+    bool Write(const void* Data, size_t Size) override {
+      if (GetTickCount() - Start < 30000) Sleep(2);
+      return Inner->Write(Data, Size);
+    }
+    uint64_t Written() const override { return Inner->Written(); }
+
+   private:
+    std::unique_ptr<TTargetFile> Inner;
+    const DWORD Start = GetTickCount();
+  };
+};
 
 class InteractiveRecoveryTest : public testing::Test {
  protected:
@@ -52,8 +111,13 @@ class InteractiveRecoveryTest : public testing::Test {
 }  // namespace
 
 TEST_F(InteractiveRecoveryTest, EscapeDuringTheCopyDeletesThePartialFile) {
-  TFileSystem& e = Engine();
-  // Most of the volume, read as one erased file: long enough to press Escape during the copy.
+  TSlowTargetHost Host;
+  TEngineContext Context = PluginEngineContext();
+  constexpr uint8_t DriveR = 'R' - 'A' + 1;
+  TFAT e(DriveR, PluginVolume(DriveR), TEngineContext{Host, Context.Limits, Context.IsNT, Context.FileTypes});
+  ASSERT_TRUE(e.Valid);
+  // Most of the volume, read as one erased file, written slowly: the copy is still going when
+  // Escape is pressed.
   TFileRec Big = Erased(3, (e.ClusterCount - 100) * e.BytesPerCluster, "big.bin");
   std::vector<std::string> Script = {"wait Quenrith Data Recovery", "settext 100 W:\\interactive", "press 2101",
                                      "wait Please wait or Press Escape to stop"};
