@@ -19,7 +19,6 @@
 #include "win32_engine_host.h"
 
 std::string PluginFolder;
-std::string LanguagesFolder;
 int PluginNumber = 0;
 tProgressProc ProgressProc = nullptr;
 HICON SmallFolderIcon = nullptr;

@@ -16,7 +16,6 @@ constexpr const char* RootName = "Erased files";
 // ui/ui_host.h.
 
 extern std::string PluginFolder;     // folder of the library, with a trailing backslash
-extern std::string LanguagesFolder;  // PluginFolder + "Languages\"
 extern int PluginNumber;
 extern tProgressProc ProgressProc;
 extern HICON SmallFolderIcon;

@@ -2,6 +2,8 @@
 // sequence number, orphans under "## Broken Links", and the rescan entries.
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "../engine/engine_host.h"
@@ -11,6 +13,21 @@
 namespace {
 
 constexpr uint32_t RootRecord = 5;
+
+// A folder the tree needs that no record holds: "## Broken Links" and the orphan folders.
+std::unique_ptr<TFileRec> MadeUpFolder(TEngineHost& Host, std::string Name, TEntryKind Kind, uint32_t Location,
+                                       TFileRec* Parent) {
+  auto Folder = std::make_unique<TFileRec>();
+  Folder->UpperName = Host.UpperCase(Name);
+  Folder->Name = std::move(Name);
+  Folder->Attributes = AttrFolder;
+  Folder->Erased = 1;
+  Folder->Location = Location;
+  Folder->DamageKnown = false;
+  Folder->Kind = Kind;
+  Folder->Parent = Parent;
+  return Folder;
+}
 
 }  // namespace
 
@@ -55,15 +72,7 @@ void TNTFS::BuildTree() {
     for (size_t p : Path) State[p] = 2;
   }
 
-  auto BrokenLinks = std::make_unique<TFileRec>();
-  BrokenLinks->Name = Host.Text(TXT_BROKEN_LINKS);
-  BrokenLinks->UpperName = Host.UpperCase(BrokenLinks->Name);
-  BrokenLinks->Attributes = AttrFolder;
-  BrokenLinks->Erased = 1;
-  BrokenLinks->Location = NoLocation;
-  BrokenLinks->DamageKnown = false;
-  BrokenLinks->Kind = TEntryKind::BrokenLinks;
-  BrokenLinks->Parent = &Root;
+  auto BrokenLinks = MadeUpFolder(Host, Host.Text(TXT_BROKEN_LINKS), TEntryKind::BrokenLinks, NoLocation, &Root);
   std::unordered_map<uint32_t, TFileRec*> Orphans;              // by missing parent record
   std::unordered_map<uint64_t, std::vector<TFileRec*>> OrphanKeys;  // by record and sequence
 
@@ -76,18 +85,12 @@ void TNTFS::BuildTree() {
   auto OrphanFolder = [&](uint32_t Missing, uint16_t Sequence) {
     auto Found = Orphans.find(Missing);
     if (Found != Orphans.end()) return Found->second;
-    auto* O = new TFileRec;
     char Number[16];
     snprintf(Number, sizeof(Number), "%08u", Missing);
-    O->Name = Host.FormatText(TXT_ORPHAN_FOLDER, {std::string(Number)});
-    O->UpperName = Host.UpperCase(O->Name);
-    O->Attributes = AttrFolder;
-    O->Erased = 1;
-    O->Location = Missing;
-    O->DamageKnown = false;
-    O->Kind = TEntryKind::Orphan;
+    TFileRec* O = MadeUpFolder(Host, Host.FormatText(TXT_ORPHAN_FOLDER, {std::string(Number)}), TEntryKind::Orphan,
+                               Missing, BrokenLinks.get())
+                      .release();
     O->Sequence = Sequence;
-    O->Parent = BrokenLinks.get();
     Entries.AddChild(O);
     Orphans[Missing] = O;
     OrphanKeys[Key(Missing, Sequence)].push_back(O);

@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "../host/plugin_state.h"
 #include "text_ids.h"
 
 HMODULE LanguageModule = nullptr;

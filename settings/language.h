@@ -8,6 +8,12 @@
 
 #include "../engine/text_format.h"
 
+// The caption of general notices, and the version text that a language module must carry.
+constexpr const char* ProductCaption = "Quenrith for TC 2.3 beta 01";
+
+inline HMODULE LibraryModule = nullptr;  // the plugin library itself, with the built-in texts
+inline std::string LanguagesFolder;  // where the modules lie: the plugin's folder + "Languages\"
+inline std::string HelpFile;         // the help file of the language in force
 extern HMODULE LanguageModule;  // where texts and templates come from; LibraryModule when built-in
 extern std::string Language;    // file name of the active module, empty for the built-in texts
 

@@ -8,12 +8,9 @@
 #include <cstddef>
 #include <string>
 
-// The caption of general notices, and the version text that a language module must carry.
-constexpr const char* ProductCaption = "Quenrith for TC 2.3 beta 01";
+#include "../settings/language.h"
 
-inline HMODULE LibraryModule = nullptr;  // the plugin library itself
-inline HWND ParentWindow = nullptr;      // the owner of whatever the plugin shows
-inline std::string HelpFile;
+inline HWND ParentWindow = nullptr;  // the owner of whatever the plugin shows
 
 struct TUiHost {
   // The longest destination folder the host's file calls take.
