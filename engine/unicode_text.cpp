@@ -156,7 +156,7 @@ std::u16string SafeFileNameUtf16(const std::u16string& Name) {
   }
   // Windows drops trailing dots and spaces, which would turn "..", "a." or "x " into other names.
   for (size_t i = Safe.size(); i > 0 && (Safe[i - 1] == u'.' || Safe[i - 1] == u' '); --i) Safe[i - 1] = u'_';
-  if (Safe.empty()) Safe = u"_";
-  if (ReservedDeviceName(Safe)) Safe.insert(Safe.begin(), u'_');
+  if (Safe.empty()) Safe.push_back(u'_');
+  if (ReservedDeviceName(Safe)) Safe = u"_" + Safe;
   return Safe;
 }
