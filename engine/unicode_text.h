@@ -20,8 +20,9 @@ inline std::string Utf16ToUtf8(const std::u16string& Text) { return Utf16ToUtf8(
 std::u16string Utf8ToUtf16(const std::string& Text);
 
 // The upper case of one unit, one to one as Windows compares file names: the simple mapping of
-// the Unicode data, no locale, nothing that changes length; surrogates (and so characters
-// outside the BMP) are unchanged.
+// the Unicode data where it goes both ways (so dotless i, final sigma and the like stay), no
+// locale, nothing that changes length; surrogates (and so characters outside the BMP) are
+// unchanged. tools/make-unicode-upcase.py makes the table.
 char16_t UpperCaseUnit(char16_t Unit);
 std::u16string UpperCaseName(const std::u16string& Name);
 

@@ -4,6 +4,11 @@ UTF-16 unit to one (as Windows compares file names), from the simple uppercase m
 UnicodeData.txt (Debian's unicode-data package), BMP only; surrogates and units whose mapping
 leaves the BMP map to themselves.
 
+A mapping is kept only when it goes both ways: the capital's simple lowercase mapping is the
+unit itself. Windows' table (the $UpCase file mkntfs writes, Wine's RtlUpcaseUnicodeChar) leaves
+out the others: dotless i (U+0131) stays, and so do long s, micro sign, final sigma, titlecase
+digraphs and the Greek and Cyrillic variant forms, which all lower-case back to another letter.
+
 The table is two-level: UpcaseBlock[unit >> 5] picks a block of 32 deltas, and
 unit + delta (mod 2^16) is the upper-case unit. Identical blocks are stored once.
 
@@ -46,15 +51,21 @@ def unicode_version(data_path):
 
 
 def load_upper(data_path):
-    upper = list(range(0x10000))
+    simple_upper, simple_lower = {}, {}
     with open(data_path, encoding='utf-8') as f:
         for line in f:
             fields = line.rstrip('\n').split(';')
-            if len(fields) < 15 or not fields[12]:
+            if len(fields) < 15:
                 continue
-            code, mapped = int(fields[0], 16), int(fields[12], 16)
-            if code < 0x10000 and mapped < 0x10000:
-                upper[code] = mapped
+            code = int(fields[0], 16)
+            if fields[12]:
+                simple_upper[code] = int(fields[12], 16)
+            if fields[13]:
+                simple_lower[code] = int(fields[13], 16)
+    upper = list(range(0x10000))
+    for code, mapped in simple_upper.items():
+        if code < 0x10000 and mapped < 0x10000 and simple_lower.get(mapped) == code:
+            upper[code] = mapped
     # Ranges ("<CJK Ideograph, First>") carry no case mappings, so the per-line walk is complete.
     assert all(upper[u] == u for u in range(0xD800, 0xE000)), 'a surrogate has a mapping'
     return upper

@@ -221,10 +221,13 @@ TEST(UnicodeText, UpperCaseIsTheSimpleOneToOneMapping) {
       {u'[', u'['},          {u'`', u'`'},           {u'{', u'{'},           {u'1', u'1'},
       {0x00E9, 0x00C9},      {0x00FF, 0x0178},       {0x00DF, 0x00DF},       // ß keeps: SS changes length
       {0x00F7, 0x00F7},      {0x0436, 0x0416},       {0x0451, 0x0401},       {0x044F, 0x042F},
-      {0x0416, 0x0416},      {0x03B1, 0x0391},       {0x03AF, 0x038A},       {0x03C2, 0x03A3},
-      {0x0131, 0x0049},      // Turkish dotless i: the simple mapping gives I
+      {0x0416, 0x0416},      {0x03B1, 0x0391},       {0x03AF, 0x038A},       {0x03C3, 0x03A3},
+      // Mappings whose capital lower-cases to another letter are not Windows': they stay.
+      {0x0131, 0x0131},      // Turkish dotless i (I is the capital of i)
       {0x0130, 0x0130},      // dotted capital I has no upper case of its own
-      {u'i', u'I'},          {0x01C6, 0x01C4},       {0x01C5, 0x01C4},       {0xFB00, 0xFB00},
+      {0x03C2, 0x03C2},      {0x017F, 0x017F},       {0x00B5, 0x00B5},       {0x01C5, 0x01C5},
+      {0x1C80, 0x1C80},      {0x03D0, 0x03D0},
+      {u'i', u'I'},          {0x01C6, 0x01C4},       {0xFB00, 0xFB00},
       {0xFF41, 0xFF21},      {0x10D0, 0x1C90},       {0x1F80, 0x1F88},       {0x2170, 0x2160},
       {0x24D0, 0x24B6},      {0xA641, 0xA640},       {0x5199, 0x5199},       {0x0645, 0x0645},
       {0x3042, 0x3042},      {0x0301, 0x0301},       {0xD801, 0xD801},       {0xDC28, 0xDC28},
@@ -249,11 +252,14 @@ TEST(UnicodeText, NamesDifferingOnlyInCaseAreOneName) {
       {u"Отчёт", u"Отчет", false},  // ё and е are letters of their own
       {u"Отчёт", u"Отчёт ", false},
       {u"αρχείο", u"ΑΡΧΕΊΟ", true},
-      {u"σοφός", u"ΣΟΦΌΣ", true},  // final sigma folds with sigma in the simple mapping
+      {u"σοφόσ", u"ΣΟΦΌΣ", true},
+      {u"σοφός", u"ΣΟΦΌΣ", false},  // final sigma is no small sigma to Windows
       {u"写真", u"写真", true},
       {u"写真", u"写眞", false},
       {u"ملف", u"ملف", true},
-      {u"dosya\u0131", u"DOSYAI", true},  // dotless i, by the simple mapping
+      {u"dosya\u0131", u"DOSYAI", false},  // dotless i is not i
+      {u"dosya\u0131", u"DOSYA\u0131", true},
+      {u"dosyai", u"DOSYAI", true},
       {u"dosya\u0130", u"dosyai", false},
       {u"stra\u00DFe", u"STRASSE", false},
       {u"\U00010428", u"\U00010400", false},  // Deseret: outside the BMP, compared as they are
@@ -353,7 +359,7 @@ TEST(UnicodeUpcaseTable, IsWhatTheGeneratorMakes) {
     Expected[f] = t;
     ++Mapped;
   }
-  // Unicode 15 changes some 1,190 BMP units; a dump of a handful would mean a broken generator.
+  // Unicode 15 changes some 1,160 BMP units; a dump of a handful would mean a broken generator.
   EXPECT_GT(Mapped, 1000u);
   size_t Wrong = 0;
   for (uint32_t u = 0; u < 0x10000; ++u) {
@@ -365,11 +371,11 @@ TEST(UnicodeUpcaseTable, IsWhatTheGeneratorMakes) {
   EXPECT_EQ(Wrong, 0u);
 }
 
-// The $UpCase that mkntfs wrote to the NTFS fixture, as Windows' own tables, folds fewer pairs
-// than the Unicode data (no titlecase or variant forms, nothing newer than its Unicode): every
-// pair it makes one name must be one name here too, so that no recovery can take two such files
-// for two names; where the names of the fixtures live they agree unit for unit.
-TEST(UnicodeUpcaseTable, FoldsEveryPairTheNtfsUpcaseFileFolds) {
+// The $UpCase that mkntfs wrote to the NTFS fixture is Windows' table of an older Unicode: it
+// may lack newer pairs, but every unit it changes changes the same way here, so that no recovery
+// takes two names that are one on the volume for two; where the fixtures' names live the two
+// agree unit for unit.
+TEST(UnicodeUpcaseTable, ChangesEveryUnitTheNtfsUpcaseFileChangesTheSameWay) {
   const std::string Image = FixturesFolder() + "ntfs.img";
   if (!Exists(Image) || system("command -v icat >/dev/null 2>&1") != 0) {
     FIXTURE_MISSING("needs build/fixtures/ntfs.img and The Sleuth Kit's icat");
@@ -378,14 +384,14 @@ TEST(UnicodeUpcaseTable, FoldsEveryPairTheNtfsUpcaseFileFolds) {
   const std::string Raw = RunCommand("icat '" + Image + "' 10", &Status);
   ASSERT_EQ(Status, 0);
   ASSERT_EQ(Raw.size(), 0x20000u);
-  size_t Differ = 0, Unfolded = 0;
+  size_t Differ = 0, Wrong = 0;
   for (uint32_t u = 0; u < 0x10000; ++u) {
     const char16_t Win = static_cast<char16_t>(static_cast<uint8_t>(Raw[2 * u]) |
                                                static_cast<uint8_t>(Raw[2 * u + 1]) << 8);
     const char16_t Ours = UpperCaseUnit(static_cast<char16_t>(u));
-    if (Ours != Win) ++Differ;
-    if (UpperCaseUnit(Win) != Ours && ++Unfolded < 10) {
-      ADD_FAILURE() << std::hex << u << " is " << Win << " in $UpCase, " << Ours << " here";
+    if (Ours != Win) {
+      ++Differ;
+      if (Win != u && ++Wrong < 10) ADD_FAILURE() << std::hex << u << " is " << Win << " in $UpCase, " << Ours << " here";
     }
     const bool Core = u < 0x80 || (u >= 0x400 && u < 0x500) || (u >= 0x3040 && u < 0x3100) ||
                       (u >= 0x4E00 && u < 0xA000) || (u >= 0x600 && u < 0x700);
@@ -393,7 +399,7 @@ TEST(UnicodeUpcaseTable, FoldsEveryPairTheNtfsUpcaseFileFolds) {
       EXPECT_EQ(static_cast<unsigned>(Ours), static_cast<unsigned>(Win)) << std::hex << u;
     }
   }
-  EXPECT_EQ(Unfolded, 0u);
+  EXPECT_EQ(Wrong, 0u);
   RecordProperty("units_differing_from_upcase", static_cast<int>(Differ));
 }
 
