@@ -18,6 +18,8 @@ enable_testing()
 file(GLOB QUENRITH_NATIVE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/native/*_test.cpp)
 add_executable(native_tests ${QUENRITH_NATIVE_TESTS})
 target_link_libraries(native_tests PRIVATE quenrith_portable GTest::gtest_main)
+# Tests that run a generator of the source tree (tools/make-unicode-upcase.py).
+target_compile_definitions(native_tests PRIVATE QUENRITH_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 include(GoogleTest)
 gtest_discover_tests(native_tests)
 # A libFuzzer target over SOURCES, for clang (the callers ask), with the repository's root and
