@@ -7,3 +7,5 @@
 // separators, drive colons, characters Windows forbids, trailing dots or spaces, dot-only names
 // or reserved device names.
 std::string SafeFileName(const std::string& Name);
+// The same for a UTF-16 name; a surrogate without its partner becomes "_".
+std::u16string SafeFileNameUtf16(const std::u16string& Name);

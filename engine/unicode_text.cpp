@@ -28,22 +28,6 @@ void AppendUtf8(std::string& Out, uint32_t c) {
   }
 }
 
-bool ReservedDeviceName(const std::u16string& Name) {
-  // As SafeFileName: the part before the first dot, without trailing spaces, compared in ASCII
-  // upper case (a non-ASCII unit can name no device).
-  std::u16string Stem = Name.substr(0, Name.find(u'.'));
-  while (!Stem.empty() && Stem.back() == u' ') Stem.pop_back();
-  std::string Ascii;
-  for (char16_t u : Stem) {
-    if (u >= 0x80) return false;
-    const char c = static_cast<char>(u);
-    Ascii.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-  }
-  if (Ascii == "CON" || Ascii == "PRN" || Ascii == "AUX" || Ascii == "NUL") return true;
-  return Ascii.size() == 4 && (Ascii.compare(0, 3, "COM") == 0 || Ascii.compare(0, 3, "LPT") == 0) &&
-         Ascii[3] >= '1' && Ascii[3] <= '9';
-}
-
 }  // namespace
 
 std::string Utf16ToUtf8(const char16_t* Units, size_t Count) {
@@ -137,26 +121,4 @@ bool SameNameIgnoringCase(const char16_t* A, size_t ALength, const char16_t* B, 
     if (A[i] != B[i] && UpperCaseUnit(A[i]) != UpperCaseUnit(B[i])) return false;
   }
   return true;
-}
-
-std::u16string SafeFileNameUtf16(const std::u16string& Name) {
-  std::u16string Safe;
-  Safe.reserve(Name.size() + 1);
-  const size_t n = Name.size();
-  for (size_t i = 0; i < n; ++i) {
-    const char16_t u = Name[i];
-    if (IsHigh(u) && i + 1 < n && IsLow(Name[i + 1])) {
-      Safe.push_back(u);
-      Safe.push_back(Name[++i]);
-      continue;
-    }
-    const bool Forbidden = u < 32 || u == u'<' || u == u'>' || u == u':' || u == u'"' || u == u'/' || u == u'\\' ||
-                           u == u'|' || u == u'?' || u == u'*' || IsSurrogate(u);
-    Safe.push_back(Forbidden ? u'_' : u);
-  }
-  // Windows drops trailing dots and spaces, which would turn "..", "a." or "x " into other names.
-  for (size_t i = Safe.size(); i > 0 && (Safe[i - 1] == u'.' || Safe[i - 1] == u' '); --i) Safe[i - 1] = u'_';
-  if (Safe.empty()) Safe.push_back(u'_');
-  if (ReservedDeviceName(Safe)) Safe = u"_" + Safe;
-  return Safe;
 }

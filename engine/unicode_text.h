@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string>
 
+#include "safe_name.h"  // SafeFileNameUtf16, the safe form of a UTF-16 name
+
 // UTF-16 to UTF-8; an unpaired surrogate becomes "_". Units: Count units from Units (may be
 // null when Count is 0).
 std::string Utf16ToUtf8(const char16_t* Units, size_t Count);
@@ -31,9 +33,3 @@ bool SameNameIgnoringCase(const char16_t* A, size_t ALength, const char16_t* B, 
 inline bool SameNameIgnoringCase(const std::u16string& A, const std::u16string& B) {
   return SameNameIgnoringCase(A.data(), A.size(), B.data(), B.size());
 }
-
-// SafeFileName (engine/safe_name.h) for UTF-16 names: no path separators, drive colons,
-// characters Windows forbids, control characters, trailing dots or spaces, dot-only names or
-// reserved device names (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any case, with any extension);
-// unpaired surrogates become "_" too.
-std::u16string SafeFileNameUtf16(const std::u16string& Name);
