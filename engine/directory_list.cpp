@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine_host.h"
+#include "unicode_text.h"
 
 TDirectoryList::~TDirectoryList() { Clear(); }
 
@@ -30,70 +31,120 @@ uint64_t TDirectoryList::NameHash(const TFileRec* Folder, const std::string& Upp
   return h ^ (h >> 29);
 }
 
-TFileRec* TDirectoryList::FindName(const TFileRec* Folder, const std::string& UpperName, uint64_t h) const {
-  if (NameSlots.empty()) return nullptr;
-  const size_t Mask = NameSlots.size() - 1;
+bool TDirectoryList::UnicodeIsAnsi(const TFileRec* Rec) {
+  if (!Rec->Unicode.Empty()) return false;
+  for (char c : Rec->Name)
+    if (static_cast<uint8_t>(c) >= 0x80) return false;
+  return true;
+}
+
+std::string TDirectoryList::UnicodeKey(const TFileRec* Rec) {
+  return UnicodeIsAnsi(Rec) ? Rec->UpperName : UnicodeUpperCase(Rec->UnicodeName());
+}
+
+bool TDirectoryList::TNameTable::HasKey(const TFileRec* Rec, const std::string& Key) const {
+  return Unicode ? UnicodeUpperCase(Rec->UnicodeName()) == Key : Rec->UpperName == Key;
+}
+
+TFileRec* TDirectoryList::TNameTable::Find(const TFileRec* Folder, const std::string& Key, uint64_t h) const {
+  if (Slots.empty()) return nullptr;
+  const size_t Mask = Slots.size() - 1;
   for (size_t i = h & Mask;; i = (i + 1) & Mask) {
-    const TNameSlot& s = NameSlots[i];
+    const TNameSlot& s = Slots[i];
     if (s.Rec == nullptr) return nullptr;
-    if (s.Rec != Removed && s.Hash == h && s.Rec->Parent == Folder && s.Rec->UpperName == UpperName) return s.Rec;
+    if (s.Rec != Removed && s.Hash == h && s.Rec->Parent == Folder && HasKey(s.Rec, Key)) return s.Rec;
   }
 }
 
-void TDirectoryList::Rehash(size_t More, size_t Load) {
+void TDirectoryList::TNameTable::Rehash(size_t More, size_t Load) {
   std::vector<TNameSlot> Old;
-  Old.swap(NameSlots);
+  Old.swap(Slots);
   size_t Live = 0;
   for (const TNameSlot& s : Old) Live += s.Rec != nullptr && s.Rec != Removed;
   size_t Size = 1024;
   while ((Live + More) * 4 > Size * Load) Size *= 2;
-  NameSlots.assign(Size, TNameSlot());
-  NameSlotsTaken = Live;
+  Slots.assign(Size, TNameSlot());
+  Taken = Live;
   for (const TNameSlot& s : Old) {
     if (s.Rec == nullptr || s.Rec == Removed) continue;
     size_t i = s.Hash & (Size - 1);
-    while (NameSlots[i].Rec != nullptr) i = (i + 1) & (Size - 1);
-    NameSlots[i] = s;
+    while (Slots[i].Rec != nullptr) i = (i + 1) & (Size - 1);
+    Slots[i] = s;
   }
 }
 
-void TDirectoryList::Reserve(size_t More) {
-  Items.reserve(Items.size() + More);
-  // Full to three quarters at most once they are all filed, as growing one by one would leave it.
-  if ((NameSlotsTaken + More) * 4 > NameSlots.size() * 3) Rehash(More, 3);
-}
-
-void TDirectoryList::AddName(TFileRec* Rec, uint64_t h) {
+void TDirectoryList::TNameTable::Add(TFileRec* Rec, const std::string& Key, uint64_t h) {
   // At three quarters full: twice the slots, or as many again when most of them were removed.
-  if ((NameSlotsTaken + 1) * 4 > NameSlots.size() * 3) Rehash(1, 2);
-  const size_t Mask = NameSlots.size() - 1;
+  if ((Taken + 1) * 4 > Slots.size() * 3) Rehash(1, 2);
+  const size_t Mask = Slots.size() - 1;
   size_t Free = SIZE_MAX;
   size_t i = h & Mask;
   for (;; i = (i + 1) & Mask) {
-    const TNameSlot& s = NameSlots[i];
+    const TNameSlot& s = Slots[i];
     if (s.Rec == nullptr) break;
     if (s.Rec == Removed) {
       if (Free == SIZE_MAX) Free = i;
-    } else if (s.Hash == h && s.Rec->Parent == Rec->Parent && s.Rec->UpperName == Rec->UpperName) {
+    } else if (s.Hash == h && s.Rec->Parent == Rec->Parent && HasKey(s.Rec, Key)) {
       return;
     }
   }
   if (Free == SIZE_MAX) {
     Free = i;
-    ++NameSlotsTaken;
+    ++Taken;
   }
-  NameSlots[Free] = TNameSlot{Rec, h};
+  Slots[Free] = TNameSlot{Rec, h};
+}
+
+void TDirectoryList::TNameTable::Remove(const TFileRec* Rec, uint64_t h) {
+  if (Slots.empty()) return;
+  const size_t Mask = Slots.size() - 1;
+  for (size_t i = h & Mask; Slots[i].Rec != nullptr; i = (i + 1) & Mask)
+    if (Slots[i].Rec == Rec && Slots[i].Hash == h) {
+      Slots[i].Rec = Removed;
+      return;
+    }
+}
+
+void TDirectoryList::TNameTable::Clear() {
+  Slots.clear();
+  Slots.shrink_to_fit();
+  Taken = 0;
+}
+
+void TDirectoryList::Reserve(size_t More) {
+  Items.reserve(Items.size() + More);
+  // Full to three quarters at most once they are all filed, as growing one by one would leave it.
+  AnsiNames.Reserve(More);
+}
+
+void TDirectoryList::AddName(TFileRec* Rec, uint64_t h) {
+  AnsiNames.Add(Rec, Rec->UpperName, h);
+  AddUnicodeName(Rec);
+}
+
+void TDirectoryList::AddUnicodeName(TFileRec* Rec) {
+  if (UnicodeIsAnsi(Rec)) return;
+  const std::string Key = UnicodeUpperCase(Rec->UnicodeName());
+  UnicodeNames.Add(Rec, Key, NameHash(Rec->Parent, Key));
 }
 
 void TDirectoryList::RemoveName(TFileRec* Rec, const std::string& UpperName) {
-  if (NameSlots.empty()) return;
-  const uint64_t h = NameHash(Rec->Parent, UpperName);
-  const size_t Mask = NameSlots.size() - 1;
-  for (size_t i = h & Mask; NameSlots[i].Rec != nullptr; i = (i + 1) & Mask)
-    if (NameSlots[i].Rec == Rec && NameSlots[i].Hash == h) {
-      NameSlots[i].Rec = Removed;
-      return;
-    }
+  AnsiNames.Remove(Rec, NameHash(Rec->Parent, UpperName));
+  RemoveUnicodeName(Rec);
+}
+
+void TDirectoryList::RemoveUnicodeName(TFileRec* Rec) {
+  if (UnicodeIsAnsi(Rec)) return;
+  UnicodeNames.Remove(Rec, NameHash(Rec->Parent, UnicodeUpperCase(Rec->UnicodeName())));
+}
+
+TFileRec* TDirectoryList::FindUnicodeName(const TFileRec* Folder, const std::string& Key) const {
+  if (TFileRec* Found = UnicodeNames.Find(Folder, Key, NameHash(Folder, Key))) return Found;
+  // A name in ASCII that is its own ANSI name is filed with the ANSI names only.
+  for (char c : Key)
+    if (static_cast<uint8_t>(c) >= 0x80) return nullptr;
+  TFileRec* Ansi = FindName(Folder, Key);
+  return Ansi != nullptr && UnicodeIsAnsi(Ansi) ? Ansi : nullptr;
 }
 
 void TDirectoryList::Add(TFileRec* Rec) {
@@ -151,7 +202,9 @@ void TDirectoryList::AddUniqueChild(TFileRec* Rec) {
   }
   TFolderIndex& Index = IndexOf(Parent);
   const uint64_t h = NameHash(Parent, Rec->UpperName);
-  if (FindName(Parent, Rec->UpperName, h) != nullptr) {
+  // An ASCII name that is its own ANSI name has the same key, and hash, in both tables.
+  if (AnsiNames.Find(Parent, Rec->UpperName, h) != nullptr || !UnicodeIsAnsi(Rec) ||
+      UnicodeNames.Find(Parent, Rec->UpperName, h) != nullptr) {
     MakeUniqueName(Rec);
     AddChild(Rec);
     return;
@@ -173,9 +226,8 @@ void TDirectoryList::Clear() {
   Slots = 0;
   Folders.clear();
   LastFolder = nullptr;
-  NameSlots.clear();
-  NameSlots.shrink_to_fit();
-  NameSlotsTaken = 0;
+  AnsiNames.Clear();
+  UnicodeNames.Clear();
 }
 
 void TDirectoryList::ClearAndDispose() {
@@ -201,6 +253,13 @@ TFileRec* TDirectoryList::FindChild(const TFileRec* Folder, const std::string& U
   return nullptr;
 }
 
+TFileRec* TDirectoryList::FindUnicodeChild(const TFileRec* Folder, const std::string& UnicodeUpper) const {
+  if (FindIndex(Folder) != nullptr) return FindUnicodeName(Folder, UnicodeUpper);
+  for (TFileRec* Child = Folder->FirstChild; Child != nullptr; Child = Child->NextSibling)
+    if (UnicodeKey(Child) == UnicodeUpper) return Child;
+  return nullptr;
+}
+
 std::string Decorate(const std::string& Name, int n, bool IsFolder) {
   const std::string Mark = " (" + std::to_string(n) + ")";
   const size_t Dot = IsFolder ? std::string::npos : Name.find_last_of('.');
@@ -213,7 +272,8 @@ void TDirectoryList::Rename(TFileRec* Rec, const std::string& NewName) {
   const bool Indexed = Rec->Parent != nullptr && Folders.count(Rec->Parent) != 0;
   const bool Named = Indexed && FindName(Rec->Parent, OldUpper) == Rec;
   if (Named) RemoveName(Rec, OldUpper);
-  Rec->Name = NewName;
+  else if (Indexed) RemoveUnicodeName(Rec);
+  Rec->SetAnsiName(NewName);
   Rec->UpperName = Host.UpperCase(NewName);
   if (!Indexed) return;
   if (Named) {
@@ -227,22 +287,56 @@ void TDirectoryList::Rename(TFileRec* Rec, const std::string& NewName) {
   AddName(Rec);
 }
 
+void TDirectoryList::RenameUnicode(TFileRec* Rec, const std::string& NewName) {
+  const bool Indexed = Rec->Parent != nullptr && Folders.count(Rec->Parent) != 0;
+  if (Indexed) {
+    // Found through the ANSI names, or through its own.
+    if (UnicodeIsAnsi(Rec)) {
+      Rec->SetUnicodeName(NewName);
+      AddUnicodeName(Rec);
+      return;
+    }
+    RemoveUnicodeName(Rec);
+  }
+  Rec->SetUnicodeName(NewName);
+  if (Indexed) AddUnicodeName(Rec);
+}
+
 void TDirectoryList::MakeUniqueName(TFileRec* Rec) {
   TFileRec* Parent = Rec->Parent;
   if (Parent == nullptr) return;
   TFolderIndex& Index = IndexOf(Parent);
   TFileRec* Sibling = FindChild(Parent, Rec->UpperName);
-  if (Sibling == nullptr) return;
+  if (Sibling != nullptr) {
+    const bool Folder = Rec->IsFolder();
+    int& Next = Index.NextNumber[Folder ? Rec->UpperName + '\\' : Rec->UpperName];
+    int n = Next > 1 ? Next : 1;
+    while (FindChild(Parent, Decorate(Rec->UpperName, n, Folder)) != nullptr) ++n;
+    Next = n + 1;
+    if (Rec->Erased) {
+      Rec->SetAnsiName(Decorate(Rec->Name, n, Folder));
+      Rec->UpperName = Host.UpperCase(Rec->Name);
+    } else {
+      // A newly found existing folder keeps its name; the erased entry filed before it yields.
+      Rename(Sibling, Decorate(Sibling->Name, n, Folder));
+    }
+  }
+  MakeUniqueUnicodeName(Rec, Index);
+}
+
+void TDirectoryList::MakeUniqueUnicodeName(TFileRec* Rec, TFolderIndex& Index) {
+  TFileRec* Parent = Rec->Parent;
+  const std::string Key = UnicodeKey(Rec);
+  TFileRec* Sibling = FindUnicodeChild(Parent, Key);
+  if (Sibling == nullptr || Sibling == Rec) return;
   const bool Folder = Rec->IsFolder();
-  int& Next = Index.NextNumber[Folder ? Rec->UpperName + '\\' : Rec->UpperName];
+  int& Next = Index.NextUnicodeNumber[Folder ? Key + '\\' : Key];
   int n = Next > 1 ? Next : 1;
-  while (FindChild(Parent, Decorate(Rec->UpperName, n, Folder)) != nullptr) ++n;
+  while (FindUnicodeChild(Parent, Decorate(Key, n, Folder)) != nullptr) ++n;
   Next = n + 1;
   if (Rec->Erased) {
-    Rec->Name = Decorate(Rec->Name, n, Folder);
-    Rec->UpperName = Host.UpperCase(Rec->Name);
+    Rec->SetUnicodeName(Decorate(std::string(Rec->UnicodeName()), n, Folder));
   } else {
-    // A newly found existing folder keeps its name; the erased entry filed before it yields.
-    Rename(Sibling, Decorate(Sibling->Name, n, Folder));
+    RenameUnicode(Sibling, Decorate(std::string(Sibling->UnicodeName()), n, Folder));
   }
 }

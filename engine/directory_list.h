@@ -3,6 +3,12 @@
 // DisposeChildren); destroying the list, like Clear, forgets them without freeing them, so the
 // engine's destructor and ClearTree dispose of them first. Filing is linear in the number of entries: each folder keeps
 // its last child, and one table indexes the children of every folder by their upper-case names.
+//
+// Every entry has two names, each unique among its siblings: the ANSI name (Name, compared by the
+// host's ANSI upper case) and the Unicode name (UnicodeName, compared by UnicodeUpperCase). They
+// are made unique apart, the same way, so that the ANSI names are what they would be without the
+// Unicode ones. A second table indexes the Unicode names of the entries that need it: an entry
+// whose Unicode name is its ANSI name in ASCII is found through the first table.
 #pragma once
 
 #include <cstdint>
@@ -40,8 +46,8 @@ class TDirectoryList {
   // while it had none: Folder is left without children, as before they were filed.
   void DisposeChildren(TFileRec* Folder, int32_t From);
 
-  // Gives Rec, before it is linked, a name no sibling has: "name (n).ext". Renames Rec when it is
-  // erased, else the sibling it meets.
+  // Gives Rec, before it is linked, names no sibling has: "name (n).ext", the ANSI and the
+  // Unicode name each on its own. Renames Rec when it is erased, else the sibling it meets.
   void MakeUniqueName(TFileRec* Rec);
 
   // MakeUniqueName, then AddChild: the way an engine files a new record. When no sibling has
@@ -51,11 +57,13 @@ class TDirectoryList {
   // Starts fetching the part of the names index that filing a record named UpperName under
   // Folder will look at: for a caller that knows what it files next.
   void Prefetch(const TFileRec* Folder, const std::string& UpperName) const {
-    if (!NameSlots.empty()) __builtin_prefetch(&NameSlots[NameHash(Folder, UpperName) & (NameSlots.size() - 1)]);
+    AnsiNames.Prefetch(NameHash(Folder, UpperName));
   }
 
   // The child of Folder whose UpperName equals Name, the first so named; nullptr when none.
   TFileRec* FindChild(const TFileRec* Folder, const std::string& UpperName) const;
+  // The child of Folder whose Unicode name has the upper case UnicodeUpper (UnicodeUpperCase).
+  TFileRec* FindUnicodeChild(const TFileRec* Folder, const std::string& UnicodeUpper) const;
 
  private:
   TEngineHost& Host;
@@ -64,33 +72,62 @@ class TDirectoryList {
     // Per colliding name: the number below which every "name (n)" is taken. Names are only ever
     // added (a renamed sibling gives up the plain name, never a numbered one), so it only grows.
     std::unordered_map<std::string, int> NextNumber;
+    std::unordered_map<std::string, int> NextUnicodeNumber;  // the same for the Unicode names
   };
   TFolderIndex& IndexOf(TFileRec* Folder);
   const TFolderIndex* FindIndex(const TFileRec* Folder) const;
   void Grow();
-  // Makes the names index fit its names and More besides, filled to Load quarters at most.
-  void Rehash(size_t More, size_t Load);
   void Rename(TFileRec* Rec, const std::string& NewName);
+  void RenameUnicode(TFileRec* Rec, const std::string& NewName);
+  void MakeUniqueUnicodeName(TFileRec* Rec, TFolderIndex& Index);
 
-  // The names index of the indexed folders: open addressing with linear probing, one slot per
+  // A names index of the indexed folders: open addressing with linear probing, one slot per
   // name of a folder, holding the first child so named. A slot's key is its record's Parent and
-  // UpperName, which do not change while it is filed (Rename takes it out first). 16 bytes a
-  // slot, no allocation per entry.
-  struct TNameSlot {
-    TFileRec* Rec = nullptr;  // nullptr: empty; Removed: taken out
-    uint64_t Hash = 0;
+  // upper-case name, which do not change while it is filed (renaming takes it out first). 16
+  // bytes a slot, no allocation per entry.
+  class TNameTable {
+   public:
+    explicit TNameTable(bool AUnicode) : Unicode(AUnicode) {}
+    TFileRec* Find(const TFileRec* Folder, const std::string& Key, uint64_t Hash) const;
+    // Files Rec under Key unless a sibling holds that name already.
+    void Add(TFileRec* Rec, const std::string& Key, uint64_t Hash);
+    void Remove(const TFileRec* Rec, uint64_t Hash);
+    // Makes the table fit its names and More besides, filled to Load quarters at most.
+    void Rehash(size_t More, size_t Load);
+    void Reserve(size_t More) {
+      if ((Taken + More) * 4 > Slots.size() * 3) Rehash(More, 3);
+    }
+    void Prefetch(uint64_t Hash) const {
+      if (!Slots.empty()) __builtin_prefetch(&Slots[Hash & (Slots.size() - 1)]);
+    }
+    void Clear();
+
+   private:
+    struct TNameSlot {
+      TFileRec* Rec = nullptr;  // nullptr: empty; Removed: taken out
+      uint64_t Hash = 0;
+    };
+    bool HasKey(const TFileRec* Rec, const std::string& Key) const;
+    const bool Unicode;                // keys: UnicodeUpperCase of UnicodeName, else UpperName
+    std::vector<TNameSlot> Slots;      // a power of two long, or empty
+    size_t Taken = 0;                  // names and removed slots
   };
   static uint64_t NameHash(const TFileRec* Folder, const std::string& UpperName);
+  // Whether Rec's Unicode name is found through the ANSI names: its ASCII Name itself.
+  static bool UnicodeIsAnsi(const TFileRec* Rec);
+  static std::string UnicodeKey(const TFileRec* Rec);
   TFileRec* FindName(const TFileRec* Folder, const std::string& UpperName) const {
-    return FindName(Folder, UpperName, NameHash(Folder, UpperName));
+    return AnsiNames.Find(Folder, UpperName, NameHash(Folder, UpperName));
   }
-  TFileRec* FindName(const TFileRec* Folder, const std::string& UpperName, uint64_t Hash) const;
-  // Files Rec under its name unless a sibling holds that name already.
+  TFileRec* FindUnicodeName(const TFileRec* Folder, const std::string& UnicodeUpper) const;
+  // Files Rec under its names unless a sibling holds one already.
   void AddName(TFileRec* Rec) { AddName(Rec, NameHash(Rec->Parent, Rec->UpperName)); }
   void AddName(TFileRec* Rec, uint64_t Hash);
+  void AddUnicodeName(TFileRec* Rec);
   void RemoveName(TFileRec* Rec, const std::string& UpperName);
-  std::vector<TNameSlot> NameSlots;  // a power of two long, or empty
-  size_t NameSlotsTaken = 0;         // names and removed slots
+  void RemoveUnicodeName(TFileRec* Rec);
+  TNameTable AnsiNames{false};
+  TNameTable UnicodeNames{true};
 
   std::vector<TFileRec*> Items;
   int32_t Slots = 0;  // grows in steps of 1024

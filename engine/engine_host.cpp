@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "code_pages.h"
+#include "unicode_text.h"
 #include "../disk/dos_time.h"
 
 std::string TEngineHost::Text(int Id) { return "#" + std::to_string(Id); }
@@ -23,6 +24,18 @@ std::string TEngineHost::ConvertOem(const std::string& Oem) {
   std::string Ansi = Oem;
   for (char& c : Ansi) c = static_cast<char>(CodePages::OemToAnsi[static_cast<uint8_t>(c)]);
   return Ansi;
+}
+
+std::string TEngineHost::OemToUtf8(const std::string& Oem) {
+  std::u16string Units;
+  for (char c : Oem) Units.push_back(static_cast<char16_t>(CodePages::OemToUnicode[static_cast<uint8_t>(c)]));
+  return Utf16ToUtf8(Units);
+}
+
+std::string TEngineHost::AnsiToUtf8(const std::string& Ansi) {
+  std::u16string Units;
+  for (char c : Ansi) Units.push_back(static_cast<char16_t>(CodePages::AnsiToUnicode[static_cast<uint8_t>(c)]));
+  return Utf16ToUtf8(Units);
 }
 
 namespace {

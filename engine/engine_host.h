@@ -42,6 +42,9 @@ class TEngineHost {
   virtual std::string ConvertOem(const std::string& Oem);
   // UTF-16 to the ANSI code page; characters without an ANSI form become '?'.
   virtual std::string WideToAnsi(const char16_t* Text, size_t Length);
+  // The OEM code page (FAT short names), and the ANSI one (texts of the interface), to UTF-8.
+  virtual std::string OemToUtf8(const std::string& Oem);
+  virtual std::string AnsiToUtf8(const std::string& Ansi);
   virtual std::string UpperCase(const std::string& Text);
   virtual bool IsAlphaNumeric(uint8_t Code);
 

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 enum : uint8_t {
   AttrReadOnly = 0x01,
@@ -43,6 +46,42 @@ enum class TEntryKind : uint8_t {
   Rescan,       // the item that asks for the volume to be scanned again
 };
 
+// A text in one allocation of its own, 8 bytes in the record and nothing more while it is empty:
+// the few names whose Unicode form differs from the ANSI one.
+class TCompactText {
+ public:
+  TCompactText() = default;
+  TCompactText(const TCompactText& Other) { Assign(Other.View()); }
+  TCompactText& operator=(const TCompactText& Other) {
+    if (this != &Other) Assign(Other.View());
+    return *this;
+  }
+  TCompactText(TCompactText&&) noexcept = default;
+  TCompactText& operator=(TCompactText&&) noexcept = default;
+
+  bool Empty() const { return !Data; }
+  std::string_view View() const {
+    if (!Data) return std::string_view();
+    uint32_t Length;
+    memcpy(&Length, Data.get(), sizeof(Length));
+    return std::string_view(Data.get() + sizeof(Length), Length);
+  }
+  void Assign(std::string_view Text) {
+    if (Text.empty()) {
+      Data.reset();
+      return;
+    }
+    const uint32_t Length = static_cast<uint32_t>(Text.size());
+    Data.reset(new char[sizeof(Length) + Length]);
+    memcpy(Data.get(), &Length, sizeof(Length));
+    memcpy(Data.get() + sizeof(Length), Text.data(), Length);
+  }
+  void Clear() { Data.reset(); }
+
+ private:
+  std::unique_ptr<char[]> Data;  // the length (4 bytes), then the text
+};
+
 struct TFileRec {
   uint16_t Sequence = 0;        // NTFS: sequence number of the entry's MFT record
   uint16_t ParentSequence = 0;  // NTFS: sequence number in the parent reference
@@ -50,8 +89,8 @@ struct TFileRec {
   TFileRec* Parent = nullptr;
   TFileRec* FirstChild = nullptr;
   TFileRec* NextSibling = nullptr;
-  std::string Name;       // as shown to the host, unique among siblings
-  std::string UpperName;  // Name in upper case; every comparison uses it
+  std::string Name;       // in the ANSI code page, as the host's ANSI functions show it, unique among siblings
+  std::string UpperName;  // Name in upper case; every comparison of ANSI names uses it
   uint32_t Location = 0;  // FAT: first cluster; NTFS: MFT record; NoLocation when none
   uint16_t AccessDate = 0, AccessTime = 0;
   uint16_t WriteDate = 0, WriteTime = 0;
@@ -64,6 +103,7 @@ struct TFileRec {
   uint8_t Marks = 0;         // TEntryMark bits
   TSizeForm SizeForm = TSizeForm::None;
   TEntryKind Kind = TEntryKind::Found;
+  TCompactText Unicode;  // see UnicodeName
 
   // The size as the engine read it, in decimal: what the listing and the property page show.
   std::string SizeText() const {
@@ -78,6 +118,28 @@ struct TFileRec {
   // That text read as a decimal number and cut to 32 bits, as the host's listing takes it.
   uint32_t SizeTextValue() const {
     return SizeForm == TSizeForm::Unsigned || SizeForm == TSizeForm::Signed ? Size : 0;
+  }
+
+  // The name as the host's Unicode functions show it, in UTF-8: the name on the disk, unique among
+  // siblings by the Unicode upper case (UnicodeUpperCase). Kept only where it is not Name byte
+  // for byte, which covers every ASCII name.
+  std::string_view UnicodeName() const { return Unicode.Empty() ? std::string_view(Name) : Unicode.View(); }
+  void SetUnicodeName(std::string_view Text) {
+    if (Text == std::string_view(Name))
+      Unicode.Clear();
+    else
+      Unicode.Assign(Text);
+  }
+  // A new ANSI name that leaves the Unicode name as it was.
+  void SetAnsiName(std::string Text) {
+    if (Unicode.Empty() && Text != Name) Unicode.Assign(Name);
+    Name = std::move(Text);
+    if (Unicode.View() == std::string_view(Name)) Unicode.Clear();
+  }
+  // Both names at once, as an engine files a new entry; the caller sets UpperName.
+  void SetNames(std::string Ansi, std::string_view Utf8) {
+    Name = std::move(Ansi);
+    SetUnicodeName(Utf8);
   }
 
   bool IsFolder() const { return (Attributes & AttrFolder) != 0; }

@@ -122,3 +122,28 @@ bool SameNameIgnoringCase(const char16_t* A, size_t ALength, const char16_t* B, 
   }
   return true;
 }
+
+std::string UnicodeUpperCase(std::string_view Utf8) {
+  std::string Out;
+  Out.reserve(Utf8.size());
+  const size_t n = Utf8.size();
+  for (size_t i = 0; i < n;) {
+    const uint8_t b = static_cast<uint8_t>(Utf8[i]);
+    const auto Next = [&](size_t k) { return static_cast<uint8_t>(Utf8[i + k]) & 0x3Fu; };
+    if (b < 0x80) {
+      Out.push_back(static_cast<char>(b >= 'a' && b <= 'z' ? b - 32 : b));
+      ++i;
+    } else if (b >= 0xC2 && b <= 0xDF && i + 1 < n) {
+      AppendUtf8(Out, UpperCaseUnit(static_cast<char16_t>(((b & 0x1Fu) << 6) | Next(1))));
+      i += 2;
+    } else if (b >= 0xE0 && b <= 0xEF && i + 2 < n) {
+      AppendUtf8(Out, UpperCaseUnit(static_cast<char16_t>(((b & 0x0Fu) << 12) | (Next(1) << 6) | Next(2))));
+      i += 3;
+    } else {
+      // Four-byte forms (outside the BMP, never mapped) and anything malformed pass as they are.
+      Out.push_back(static_cast<char>(b));
+      ++i;
+    }
+  }
+  return Out;
+}

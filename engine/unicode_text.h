@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "safe_name.h"  // SafeFileNameUtf16, the safe form of a UTF-16 name
 
@@ -33,3 +34,7 @@ bool SameNameIgnoringCase(const char16_t* A, size_t ALength, const char16_t* B, 
 inline bool SameNameIgnoringCase(const std::u16string& A, const std::u16string& B) {
   return SameNameIgnoringCase(A.data(), A.size(), B.data(), B.size());
 }
+
+// The upper case of a UTF-8 name, unit by unit as UpperCaseUnit: the key that tells names apart
+// the way Windows does. Text is taken as Utf16ToUtf8 makes it; a malformed byte stays as it is.
+std::string UnicodeUpperCase(std::string_view Utf8);

@@ -11,13 +11,27 @@
 #include "fat_options.h"
 
 // Long and short names of directory entries, in the host's code pages.
+// The name of a directory entry as it is read: in the ANSI code page, and in UTF-16 as the disk
+// holds long names (short names come in through the OEM code page).
+struct TFatName {
+  std::string Ansi;
+  std::u16string Units;
+  bool Empty() const { return Ansi.empty() && Units.empty(); }
+  void Clear() {
+    Ansi.clear();
+    Units.clear();
+  }
+};
+
 class TFatNames {
  public:
   // Takes the characters a name may hold from Host's ANSI code page.
   explicit TFatNames(TEngineHost& AHost);
-  // The characters of one long-name entry, in the ANSI code page, put before Name.
-  void PrependLongNamePart(const TByteReader& Entry, std::string& Name) const;
-  bool ParseShortName(const TByteReader& Entry, std::string& LongName) const;
+  // The characters of one long-name entry put before Name: its units, and their ANSI form.
+  void PrependLongNamePart(const TByteReader& Entry, TFatName& Name) const;
+  // Checks the entry's 8.3 name and completes LongName with it: the 8.3 name itself when
+  // LongName is empty, else the extension a long name without one lacks.
+  bool ParseShortName(const TByteReader& Entry, TFatName& LongName) const;
   bool IsValidName(const std::string& Name) const;
 
  private:
@@ -106,7 +120,7 @@ class TFAT : public TFileSystem {
     size_t CarryBytes = 0;
     // The long-name entries met so far before the next short entry.
     bool InLongName = false;
-    std::string LongName;
+    TFatName LongName;
     uint8_t Checksum = 0;
     bool Mismatch = false;
   };

@@ -4,6 +4,7 @@
 
 #include "../engine/ascii_case.h"
 #include "../engine/engine_host.h"
+#include "../engine/unicode_text.h"
 #include "fat.h"
 
 namespace {
@@ -48,30 +49,39 @@ bool TFatNames::IsValidName(const std::string& Name) const {
   return true;
 }
 
-void TFatNames::PrependLongNamePart(const TByteReader& Entry, std::string& Name) const {
+void TFatNames::PrependLongNamePart(const TByteReader& Entry, TFatName& Name) const {
   std::u16string Part;
   if (Entry.U16(FatLongName::Chars1) != 0xFFFF) TakeCharacters(Entry, FatLongName::Chars1, 5, Part);
   if (Entry.U16(FatLongName::Chars2) != 0xFFFF) {
     TakeCharacters(Entry, FatLongName::Chars2, 6, Part);
     if (Entry.U16(FatLongName::Chars3) != 0xFFFF) TakeCharacters(Entry, FatLongName::Chars3, 2, Part);
   }
-  // The last part of the name comes first on disk.
-  Name = Host.WideToAnsi(Part.data(), Part.size()) + Name;
+  // The last part of the name comes first on disk. The ANSI form is made part by part.
+  Name.Ansi = Host.WideToAnsi(Part.data(), Part.size()) + Name.Ansi;
+  Name.Units.insert(0, Part);
 }
 
-bool TFatNames::ParseShortName(const TByteReader& Entry, std::string& LongName) const {
-  std::string Base = Trimmed(Entry, FatDirEntry::Name, 8);
-  if (Base.empty()) return false;
+bool TFatNames::ParseShortName(const TByteReader& Entry, TFatName& LongName) const {
+  std::string Oem = Trimmed(Entry, FatDirEntry::Name, 8);
+  if (Oem.empty()) return false;
   const std::string Ext = Trimmed(Entry, FatDirEntry::Extension, 3);
-  if (!Ext.empty()) Base += "." + Ext;
-  Base = Host.ConvertOem(Base);
+  if (!Ext.empty()) Oem += "." + Ext;
+  std::string Base = Host.ConvertOem(Oem);
   if (!IsValidName(Base)) return false;
   // An erased entry has lost its first character.
-  if (Entry.U8(FatDirEntry::Name) == FatDirEntry::ErasedMark) Base[0] = '-';
+  const bool Erased = Entry.U8(FatDirEntry::Name) == FatDirEntry::ErasedMark;
+  if (Erased) Base[0] = '-';
   const bool Folder = (Entry.U8(FatDirEntry::Attributes) & AttrFolder) != 0;
-  if (LongName.empty())
-    LongName = Base;
-  else if (!Folder && !Ext.empty() && LongName.find('.') == std::string::npos)
-    LongName += "." + AsciiLower(Host.ConvertOem(Ext));
+  if (LongName.Empty()) {
+    LongName.Ansi = Base;
+    LongName.Units = Utf8ToUtf16(Host.OemToUtf8(Erased ? Oem.substr(1) : Oem));
+    if (Erased) LongName.Units.insert(LongName.Units.begin(), u'-');
+  } else if (!Folder && !Ext.empty() && LongName.Ansi.find('.') == std::string::npos) {
+    LongName.Ansi += "." + AsciiLower(Host.ConvertOem(Ext));
+    std::u16string Lower = Utf8ToUtf16(Host.OemToUtf8(Ext));
+    for (char16_t& c : Lower)
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    LongName.Units += u'.' + Lower;
+  }
   return true;
 }

@@ -7,6 +7,7 @@
 #include "../disk/dos_time.h"
 #include "../engine/engine_host.h"
 #include "fat.h"
+#include "../engine/unicode_text.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ bool TFAT::LooksLikeDirectory(const std::vector<uint8_t>& Cluster) const {
     // The 8.3 fields of a real entry are padded with spaces, never with control bytes.
     for (size_t i = 0; i < 11; ++i)
       if (Entry.U8(i) < 0x20 && !(i == 0 && Entry.U8(0) == 0x05)) return false;
-    std::string Name;
+    TFatName Name;
     if (!Names.ParseShortName(Entry, Name) || !Plausible(Entry)) return false;
   }
   return Entries > 0;
@@ -225,7 +226,7 @@ void TFAT::TDirectoryParser::Step(const TByteReader& Entry) {
       return;
     }
     InLongName = false;
-    if (LongName.empty() || Mismatch || !Engine.Names.IsValidName(LongName)) LongName.clear();
+    if (LongName.Ansi.empty() || Mismatch || !Engine.Names.IsValidName(LongName.Ansi)) LongName.Clear();
     FileShortEntry(Entry);
     return;
   }
@@ -233,7 +234,7 @@ void TFAT::TDirectoryParser::Step(const TByteReader& Entry) {
     Stopped = true;
     return;
   }
-  LongName.clear();
+  LongName.Clear();
   if (LongNameEntry) {
     InLongName = true;
     Checksum = Entry.U8(FatLongName::Checksum);
@@ -257,9 +258,9 @@ void TFAT::TDirectoryParser::FileShortEntry(const TByteReader& Entry) {
   const uint32_t Size = Entry.U32(FatDirEntry::FileSize);
 
   auto* Rec = new TFileRec;
-  Rec->UpperName = Engine.Host.UpperCase(LongName);
-  Rec->Name = std::move(LongName);
-  LongName.clear();
+  Rec->UpperName = Engine.Host.UpperCase(LongName.Ansi);
+  Rec->SetNames(std::move(LongName.Ansi), Utf16ToUtf8(LongName.Units));
+  LongName.Clear();
   Rec->Size = IsFolder ? 0 : Size;
   Rec->SizeForm = TSizeForm::Unsigned;
   Rec->Location = Engine.FirstCluster(Entry);

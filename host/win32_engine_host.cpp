@@ -11,6 +11,7 @@
 #include "../ui/rename_dialog.h"
 #include "../ui/save_dialog.h"
 #include "../ui/wait_dialog.h"
+#include "../ui/wide_text.h"
 #include "../engine/file_rec.h"
 #include "../engine/file_system.h"
 #include "../fat/fat.h"
@@ -87,6 +88,9 @@ class TWin32EngineHost : public TEngineHost {
     WideCharToMultiByte(CP_ACP, 0, Wide, static_cast<int>(Length), &Ansi[0], n, nullptr, nullptr);
     return Ansi;
   }
+
+  std::string OemToUtf8(const std::string& Oem) override { return CodePageToUtf8(CP_OEMCP, Oem); }
+  std::string AnsiToUtf8(const std::string& Ansi) override { return CodePageToUtf8(CP_ACP, Ansi); }
 
   std::string UpperCase(const std::string& Text) override { return AnsiUpperCase(Text); }
 

@@ -143,6 +143,7 @@ class TNTFS : public TFileSystem {
   struct TExtensionName {
     uint64_t ParentReference = 0;
     std::string Name;
+    std::string Unicode;  // UTF-8, empty when the name is ASCII
   };
   std::unordered_map<uint64_t, TExtensionName> ExtensionNames;
   void NameFromExtensions();

@@ -11,6 +11,7 @@
 #include "../settings/text_ids.h"
 #include "fixups.h"
 #include "ntfs.h"
+#include "../engine/unicode_text.h"
 #include "ntfs_layout.h"
 
 namespace {
@@ -24,8 +25,9 @@ constexpr uint32_t BatchesPerRead = 2;
 
 namespace {
 
-// The name of a $FILE_NAME value in the ANSI code page, converted from the record's bytes.
-std::string AnsiName(TEngineHost& Host, const TByteReader& Name) {
+// The name of a $FILE_NAME value, converted from the record's bytes: Ansi in the ANSI code page,
+// Utf8 left empty when the name is all ASCII (its Unicode name is then the ANSI one).
+void TakeName(TEngineHost& Host, const TByteReader& Name, std::string& Ansi, std::string& Utf8) {
   char16_t Units[255];
   const size_t Chars = std::min<size_t>(Name.Length() / 2, 255);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -33,7 +35,13 @@ std::string AnsiName(TEngineHost& Host, const TByteReader& Name) {
 #else
   for (size_t i = 0; i < Chars; ++i) Units[i] = static_cast<char16_t>(Name.U16(2 * i));
 #endif
-  return Host.WideToAnsi(Units, Chars);
+  Ansi = Host.WideToAnsi(Units, Chars);
+  char16_t Any = 0;
+  for (size_t i = 0; i < Chars; ++i) Any |= Units[i];
+  if (Any >= 0x80)
+    Utf8 = Utf16ToUtf8(Units, Chars);
+  else
+    Utf8.clear();
 }
 
 // Bits set in the bitmap from Index on, Count of them, never past its end.
@@ -222,7 +230,7 @@ void TNTFS::NameFromExtensions() {
     if (E.Name.empty()) {
       auto Found = ExtensionNames.find(E.Location | static_cast<uint64_t>(E.Sequence) << NtfsReference::SequenceShift);
       if (Found == ExtensionNames.end()) continue;
-      E.Name = Found->second.Name;
+      E.SetNames(Found->second.Name, Found->second.Unicode);
       E.UpperName = Host.UpperCase(E.Name);
       PendingParents[i] = static_cast<uint32_t>(Found->second.ParentReference);
       E.ParentSequence = static_cast<uint16_t>(Found->second.ParentReference >> NtfsReference::SequenceShift);
@@ -276,7 +284,7 @@ void TNTFS::AddScannedRecord(uint32_t Index, uint8_t* Record) {
       TFileNameHead Name;
       if (a.Type == NtfsType::FileName && !a.NonResident && ParseFileNameHead(a.Value, Name) &&
           Name.Namespace != NtfsFileName::NamespaceDos && Name.Name.Length() != 0) {
-        Named.Name = AnsiName(Host, Name.Name);
+        TakeName(Host, Name.Name, Named.Name, Named.Unicode);
         Named.ParentReference = Name.ParentReference;
       }
       return true;
@@ -336,6 +344,7 @@ uint8_t TNTFS::DamageOf(uint64_t Total, uint64_t Used) {
 }
 
 bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRecord, TDataCount* Count) {
+  std::string UnicodeName;
   TDataCount Own;
   TRecordHeader Header;
   if (!ParseRecordHeader(Record, BytesPerRecord, Header)) return false;
@@ -385,7 +394,8 @@ bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRe
       case NtfsType::FileName: {
         TFileNameHead Name;
         if (a.NonResident || !ParseFileNameHead(a.Value, Name) || Name.Namespace == NtfsFileName::NamespaceDos) break;
-        Entry.Name = AnsiName(Host, Name.Name);
+        TakeName(Host, Name.Name, Entry.Name, UnicodeName);
+        Entry.SetUnicodeName(UnicodeName);
         Entry.UpperName = Host.UpperCase(Entry.Name);
         ParentRecord = static_cast<uint32_t>(Name.ParentReference);
         Entry.ParentSequence = static_cast<uint16_t>(Name.ParentReference >> NtfsReference::SequenceShift);

@@ -19,7 +19,8 @@ std::unique_ptr<TFileRec> MadeUpFolder(TEngineHost& Host, std::string Name, TEnt
                                        TFileRec* Parent) {
   auto Folder = std::make_unique<TFileRec>();
   Folder->UpperName = Host.UpperCase(Name);
-  Folder->Name = std::move(Name);
+  const std::string Unicode = Host.AnsiToUtf8(Name);
+  Folder->SetNames(std::move(Name), Unicode);
   Folder->Attributes = AttrFolder;
   Folder->Erased = 1;
   Folder->Location = Location;
@@ -140,9 +141,10 @@ void TNTFS::BuildTree() {
 void TNTFS::AddRescanEntries() {
   const std::string Name = RescanEntryText(Host.Text(TXT_RESCAN_DISK));
   const std::string UpperName = Host.UpperCase(Name);
+  const std::string Unicode = Host.AnsiToUtf8(Name);
   auto Add = [&](TFileRec* Folder) {
     auto* r = new TFileRec;
-    r->Name = Name;
+    r->SetNames(Name, Unicode);
     r->UpperName = UpperName;
     r->Erased = 1;
     r->Location = NoLocation;
