@@ -24,8 +24,11 @@ class TTargetFile {
 class TEngineHost {
  public:
   virtual ~TEngineHost() = default;
-  // A string-table text.
+  // A string-table text, in UTF-8 as every text the engines hand on for showing.
   virtual std::string Text(int Id);
+  // The same text in the ANSI code page: for the names of the entries an engine makes up, which
+  // the host's ANSI functions list as they are.
+  virtual std::string AnsiText(int Id) { return Text(Id); }
   // The text of Id to fill with values: a translation whose conversions differ from those of the
   // built-in text is not used.
   virtual std::string CheckedText(int Id) { return Text(Id); }

@@ -1,6 +1,7 @@
 #include "tree_walk.h"
 
 #include "file_system.h"
+#include "unicode_text.h"
 
 namespace {
 
@@ -82,4 +83,44 @@ TTreeWalk WalkTree(TFileSystem& Engine, const std::string& Folder, const TVisitE
   TFileRec* First = nullptr;
   if (Limits.MaxFolders < 1 || !ScanFolder(Engine, Folder, First)) return TTreeWalk{};
   return WalkTreeBelow(Engine, Folder, First, Visit, Limits);
+}
+
+TFileRec* FindUnicodeEntry(const TFileSystem& Engine, const TFileRec* Folder, const std::string& Name) {
+  if (Folder == nullptr || Name.empty()) return nullptr;
+  return Engine.Entries.FindUnicodeChild(Folder, UnicodeUpperCase(Name));
+}
+
+bool OpenUnicodeFolder(TFileSystem& Engine, const std::string& Folder, TScanMode Mode, TFileRec*& First,
+                       std::string& EnginePath) {
+  First = nullptr;
+  EnginePath = std::string(1, Engine.DriveLetter) + ":\\";
+  // The drive's root is opened as asked; the folders below it in the tree that opening made.
+  if (!OpenFolder(Engine, EnginePath, Mode, First)) return false;
+  const size_t Start = Folder.find('\\');
+  size_t At = Start == std::string::npos ? Folder.size() : Start + 1;
+  while (At < Folder.size()) {
+    size_t End = Folder.find('\\', At);
+    if (End == std::string::npos) End = Folder.size();
+    const std::string Name = Folder.substr(At, End - At);
+    At = End + 1;
+    if (Name.empty()) continue;
+    TFileRec* Child = FindUnicodeEntry(Engine, Engine.Current, Name);
+    if (Child == nullptr || !Child->IsFolder()) return false;
+    EnginePath += Child->UpperName + "\\";
+    if (!OpenFolder(Engine, EnginePath, TScanMode::KeepTree, First)) return false;
+  }
+  return true;
+}
+
+std::string CutToUnits(const std::string& Name, size_t Units) {
+  size_t Count = 0;
+  for (size_t i = 0; i < Name.size();) {
+    const uint8_t b = static_cast<uint8_t>(Name[i]);
+    const size_t Length = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    const size_t Need = Length == 4 ? 2 : 1;
+    if (Count + Need > Units) return Name.substr(0, i);
+    Count += Need;
+    i += Length;
+  }
+  return Name;
 }

@@ -16,6 +16,16 @@ constexpr size_t HostNameLength = 259;
 // passed but the tree does not hold drops the tree, so that the next visit scans afresh.
 bool OpenFolder(TFileSystem& Engine, const std::string& Folder, TScanMode Mode, TFileRec*& First);
 
+// OpenFolder for a folder named by Unicode names: Folder is "X:\A\B\" in UTF-8, any case.
+// Each folder on the way is opened in turn and the next one found among its children's Unicode
+// names. EnginePath: the folder as OpenFolder names it (the ANSI names, upper case).
+bool OpenUnicodeFolder(TFileSystem& Engine, const std::string& Folder, TScanMode Mode, TFileRec*& First,
+                       std::string& EnginePath);
+// The child of Folder (an opened folder) whose Unicode name is Name (UTF-8) in any case.
+TFileRec* FindUnicodeEntry(const TFileSystem& Engine, const TFileRec* Folder, const std::string& Name);
+// Name (UTF-8) cut to the Units UTF-16 units a host's find data holds, never inside a pair.
+std::string CutToUnits(const std::string& Name, size_t Units);
+
 // Called for each entry of each folder the walk reaches (Folder: "X:\A\", as the walk built
 // it), before the walk enters the entry when it is a folder; false ends the walk.
 using TVisitEntry = std::function<bool(const std::string& Folder, TFileRec& Entry)>;

@@ -48,6 +48,7 @@ class TWin32Target : public TTargetFile {
 class TWin32EngineHost : public TEngineHost {
  public:
   std::string Text(int Id) override { return LoadText(Id); }
+  std::string AnsiText(int Id) override { return LoadText(Id); }
   std::string CheckedText(int Id) override { return ::CheckedText(Id); }
 
   void Message(const std::string& Caption, const std::string& Text) override {

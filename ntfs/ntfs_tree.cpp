@@ -73,7 +73,7 @@ void TNTFS::BuildTree() {
     for (size_t p : Path) State[p] = 2;
   }
 
-  auto BrokenLinks = MadeUpFolder(Host, Host.Text(TXT_BROKEN_LINKS), TEntryKind::BrokenLinks, NoLocation, &Root);
+  auto BrokenLinks = MadeUpFolder(Host, Host.AnsiText(TXT_BROKEN_LINKS), TEntryKind::BrokenLinks, NoLocation, &Root);
   std::unordered_map<uint32_t, TFileRec*> Orphans;              // by missing parent record
   std::unordered_map<uint64_t, std::vector<TFileRec*>> OrphanKeys;  // by record and sequence
 
@@ -139,7 +139,7 @@ void TNTFS::BuildTree() {
 }
 
 void TNTFS::AddRescanEntries() {
-  const std::string Name = RescanEntryText(Host.Text(TXT_RESCAN_DISK));
+  const std::string Name = RescanEntryText(Host.AnsiText(TXT_RESCAN_DISK));
   const std::string UpperName = Host.UpperCase(Name);
   const std::string Unicode = Host.AnsiToUtf8(Name);
   auto Add = [&](TFileRec* Folder) {

@@ -219,7 +219,7 @@ void PrintItem(const TFileRec& e, const std::string& Prefix, const std::string& 
   char Head[48];
   Out.append(Head, static_cast<size_t>(PutItemHead(e, Head) - Head));
   Out += Prefix;
-  Out.append(Shown, 0, HostNameLength);
+  Out += CutToUnits(Shown, HostNameLength);
   Out.push_back('\n');
   // Long listings go out in large writes.
   if (Out.size() > (1u << 16)) {
@@ -266,23 +266,45 @@ class TSession {
   }
 
   // The folder's first child, as a listing of the host finds it; false when the path names no
-  // folder. Path is as the user wrote it, without the drive.
-  bool List(const std::string& Path, TFileRec*& First) {
-    const std::string Rest = Host.UpperCase(Path);
-    std::string Folder = std::string(1, Engine->DriveLetter) + ":" + Rest;
+  // folder. Path is as the user wrote it (UTF-8, the entries' Unicode names), without the drive;
+  // EnginePath is the folder as the engine walks it.
+  bool List(const std::string& Path, TFileRec*& First, std::string& EnginePath) {
+    std::string Folder = std::string(1, Engine->DriveLetter) + ":" + Path;
     if (Folder.back() != '\\') Folder.push_back('\\');
     // The first listing reads the volume; those that follow keep its tree, as the host's do
     // inside a drive.
-    const bool Found = OpenFolder(*Engine, Folder, Listed ? TScanMode::KeepTree : TScanMode::Rescan, First);
+    const bool Found =
+        OpenUnicodeFolder(*Engine, Folder, Listed ? TScanMode::KeepTree : TScanMode::Rescan, First, EnginePath);
     Host.EndLine();
     if (Found) Listed = true;
     return Found;
   }
-
-  // The folder's path as the engine walks it: "C:" + Path + "\\".
-  std::string EnginePath(const std::string& Path) const {
-    return std::string(1, Engine->DriveLetter) + ":" + Path + "\\";
+  bool List(const std::string& Path, TFileRec*& First) {
+    std::string EnginePath;
+    return List(Path, First, EnginePath);
   }
+};
+
+// A folder's path below the drive in Unicode names, "\\A\\B\\", as the listing shows it; the
+// folder last asked for is remembered, as a walk asks for each folder's entries in a row.
+class TUnicodePaths {
+ public:
+  const std::string& Of(const TFileRec* Folder) {
+    if (Folder != Last) {
+      Last = Folder;
+      Path.clear();
+      std::vector<const TFileRec*> Up;
+      for (const TFileRec* f = Folder; f != nullptr && f->Parent != nullptr && Up.size() < 100000; f = f->Parent)
+        Up.push_back(f);
+      Path = "\\";
+      for (auto i = Up.rbegin(); i != Up.rend(); ++i) Path += CutToUnits(std::string((*i)->UnicodeName()), HostNameLength) + "\\";
+    }
+    return Path;
+  }
+
+ private:
+  const TFileRec* Last = nullptr;
+  std::string Path;
 };
 
 // "\Docs/Letters\" to "\Docs\Letters": backslashes, one at the start, none at the end.
@@ -304,17 +326,19 @@ void PrintEnding(bool Found, size_t Count, std::string& Out) {
 int Tree(TSession& s, const std::string& Path) {
   std::string Out;
   TFileRec* First = nullptr;
-  const bool Found = s.List(Path, First);
+  std::string EnginePath;
+  const bool Found = s.List(Path, First, EnginePath);
   size_t Count = 0;
   if (Found) {
     // The tree stands while the command runs: the children of a folder are walked after it.
-    const auto Print = [&](const std::string& Folder, TFileRec& e) {
-      PrintItem(e, Folder.substr(2), e.Name, Out);
+    TUnicodePaths Paths;
+    const auto Print = [&](const std::string&, TFileRec& e) {
+      PrintItem(e, Paths.Of(e.Parent), std::string(e.UnicodeName()), Out);
       ++Count;
       return true;
     };
     const auto Scanned = [&](const std::string&, bool) { Host.EndLine(); };
-    WalkTreeBelow(*s.Engine, s.EnginePath(Path), First, Print, TTreeWalkLimits{}, Scanned);
+    WalkTreeBelow(*s.Engine, EnginePath, First, Print, TTreeWalkLimits{}, Scanned);
   }
   PrintEnding(Found, Count, Out);
   fwrite(Out.data(), 1, Out.size(), stdout);
@@ -326,7 +350,7 @@ int Ls(TSession& s, const std::string& Path) {
   TFileRec* First = nullptr;
   const bool Found = s.List(Path, First);
   size_t Count = 0;
-  for (TFileRec* e = First; e != nullptr; e = e->NextSibling, ++Count) PrintItem(*e, std::string(), e->Name, Out);
+  for (TFileRec* e = First; e != nullptr; e = e->NextSibling, ++Count) PrintItem(*e, std::string(), std::string(e->UnicodeName()), Out);
   PrintEnding(Found, Count, Out);
   fwrite(Out.data(), 1, Out.size(), stdout);
   return Found ? 0 : 1;
@@ -339,12 +363,10 @@ int Get(TSession& s, const std::string& Remote, const std::string& Local, bool O
     Result = "FS_FILE_EXISTS";
   } else {
     const size_t Slash = Remote.find_last_of('\\');
-    const std::string Name = Host.UpperCase(Remote.substr(Slash + 1, 1000));
+    const std::string Name = Remote.substr(Slash + 1);
     TFileRec* First = nullptr;
     TFileRec* Found = nullptr;
-    if (!Name.empty() && s.List(Remote.substr(0, Slash), First))
-      for (TFileRec* e = First; e != nullptr && Found == nullptr; e = e->NextSibling)
-        if (e->UpperName == Name) Found = e;
+    if (!Name.empty() && s.List(Remote.substr(0, Slash), First)) Found = FindUnicodeEntry(*s.Engine, s.Engine->Current, Name);
     if (Found != nullptr) {
       s.Engine->AnalyzeEntry(*Found);
       TFileRec Entry = *Found;
