@@ -5,6 +5,7 @@
 #include "engine_host.h"
 #include "file_system.h"
 #include "safe_name.h"
+#include "unicode_text.h"
 
 bool TFileSystem::StartRecovery(const std::string& Target, bool AHostMode, std::string& Folder, std::string& Name) {
   Outcome = TRecoveryOutcome::Written;
@@ -50,8 +51,9 @@ bool TFileSystem::PrepareTarget(TSaveRec& Save) {
 }
 
 bool TFileSystem::SaveEntry(TSaveRec& Save) {
-  // The name came from the scanned disk: it may only name a file inside the chosen folder.
-  Save.Name = SafeFileName(Save.Name);
+  // The name came from the scanned disk: it may only name a file inside the chosen folder. The
+  // rules apply to its UTF-16 form, the one the file is created with.
+  Save.Name = Utf16ToUtf8(SafeFileNameUtf16(Utf8ToUtf16(Save.Name)));
   // A chosen folder may not exist yet: it and the folders above it are made first.
   std::string Failed;
   if (!Host.CreateFolders(Save.Folder, Failed)) {

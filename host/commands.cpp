@@ -13,6 +13,8 @@
 #include "listing.h"
 #include "plugin_state.h"
 #include "win32_engine_host.h"
+#include "../engine/unicode_text.h"
+#include "../ui/wide_text.h"
 
 namespace {
 
@@ -22,9 +24,22 @@ bool EndsWith(const std::string& Text, const std::string& Tail) {
   return Text.size() >= Tail.size() && Text.compare(Text.size() - Tail.size(), Tail.size(), Tail) == 0;
 }
 
+bool Unicode() { return CallForm == TNameForm::Unicode; }
+
+// The rescan entry's name in the form of the call.
+std::string RescanName() { return Unicode() ? CodePageToUtf8(CP_ACP, RescanEntryName) : RescanEntryName; }
+
 // The rescan entry, wherever it stands, in the letter case the host happens to send.
 bool IsRescanEntry(const std::string& Path) {
-  return !RescanEntryName.empty() && EndsWith(AnsiUpperCase(Path), AnsiUpperCase("\\" + RescanEntryName));
+  if (RescanEntryName.empty()) return false;
+  if (Unicode()) return EndsWith(UnicodeUpperCase(Path), UnicodeUpperCase("\\" + RescanName()));
+  return EndsWith(AnsiUpperCase(Path), AnsiUpperCase("\\" + RescanEntryName));
+}
+
+// What recovery names the file after: the entry's name in the form of the call, in UTF-8 as
+// every target path.
+std::string TargetName(const TFileRec& Entry) {
+  return Unicode() ? std::string(Entry.UnicodeName()) : CodePageToUtf8(CP_ACP, Entry.Name);
 }
 
 // The progress dialog of an interactive recovery, freed however the recovery ends.
@@ -36,7 +51,7 @@ class TRecoveryProgress {
   TRecoveryProgress& operator=(const TRecoveryProgress&) = delete;
 };
 
-int Open(HWND MainWin, char* RemoteName, const std::string& Path) {
+int Open(HWND MainWin, const std::string& Path, std::string& NewPath) {
   if (Path.empty()) return FS_EXEC_ERROR;
   const char Letter = UpperLetter(Path[0]);
   TEngineRef Reference(Letter);
@@ -45,18 +60,17 @@ int Open(HWND MainWin, char* RemoteName, const std::string& Path) {
   if (dynamic_cast<TNTFS*>(Engine) != nullptr && IsRescanEntry(Path)) {
     if (!Engine->ScanPath(std::string(1, Letter) + ":\\", TScanMode::Rescan)) return FS_EXEC_ERROR;
     // The host shows the folder that holds the entry afresh.
-    const std::string Folder = "\\" + Path.substr(0, Path.size() - RescanEntryName.size());
-    lstrcpynA(RemoteName, Folder.c_str(), MAX_PATH);
+    NewPath = "\\" + Path.substr(0, Path.size() - RescanName().size());
     return FS_EXEC_SYMLINK;
   }
   TFileRec& Entry = PropertyTarget.Entry;
-  if (!FindEntry("\\" + Path, Entry)) return FS_EXEC_ERROR;
+  if (!FindEntry("\\" + Path, Entry, CallForm)) return FS_EXEC_ERROR;
   // The lookup went through a listing, which took the active window instead.
   ParentWindow = MainWin;
   Engine = Reference.Get();
   if (Engine == nullptr) return FS_EXEC_ERROR;
   TRecoveryProgress Progress(*Engine);
-  return Engine->RecoverEntry(Entry, Entry.Name, false) ? FS_EXEC_OK : FS_EXEC_ERROR;
+  return Engine->RecoverEntry(Entry, TargetName(Entry), false) ? FS_EXEC_OK : FS_EXEC_ERROR;
 }
 
 // The About box at the plugin root, the disk's sheet for a drive item, the entry's sheet below.
@@ -71,7 +85,7 @@ void ShowItemProperties(HWND MainWin, const std::string& Path) {
     if (TFileSystem* Engine = Reference.Get()) ShowDiskProperties(*Engine);
     return;
   }
-  if (!FindEntry("\\" + Path, PropertyTarget.Entry)) return;
+  if (!FindEntry("\\" + Path, PropertyTarget.Entry, CallForm)) return;
   ParentWindow = MainWin;
   TFileSystem* Engine = Reference.Get();
   if (Engine == nullptr) return;
@@ -81,7 +95,8 @@ void ShowItemProperties(HWND MainWin, const std::string& Path) {
 bool FolderExists(const std::string& Path) {
   // An empty removable drive must not bring up the system's "insert a disk" box.
   const UINT Mode = SetErrorMode(SEM_FAILCRITICALERRORS);
-  const DWORD Attributes = GetFileAttributesA(Path.c_str());
+  const DWORD Attributes =
+      Unicode() ? GetFileAttributesW(Utf8ToWide(Path).c_str()) : GetFileAttributesA(Path.c_str());
   SetErrorMode(Mode);
   return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -101,23 +116,22 @@ int DriveIcon(const std::string& Root, bool Small, HICON* TheIcon) {
 
 }  // namespace
 
-int ExecuteFile(HWND MainWin, char* RemoteName, const char* Verb) {
+int ExecuteFile(HWND MainWin, const std::string& RemotePath, const std::string& Verb, std::string& NewPath) {
   // The host names its main window; it owns what opens here, not whatever happens to be active.
   ParentWindow = MainWin;
-  const std::string Path = (RemoteName != nullptr && RemoteName[0] != '\0') ? std::string(RemoteName + 1) : std::string();
-  PropertyTarget.Path = Path;
-  const char* V = Verb != nullptr ? Verb : "";
-  if (lstrcmpiA(V, "properties") == 0) {
+  const std::string Path = RemotePath.empty() ? std::string() : RemotePath.substr(1);
+  PropertyTarget.Path = Unicode() ? Path : CodePageToUtf8(CP_ACP, Path);
+  if (lstrcmpiA(Verb.c_str(), "properties") == 0) {
     ShowItemProperties(MainWin, Path);
     return FS_EXEC_OK;
   }
-  if (lstrcmpiA(V, "open") == 0) return Open(MainWin, RemoteName, Path);
+  if (lstrcmpiA(Verb.c_str(), "open") == 0) return Open(MainWin, Path, NewPath);
   return FS_EXEC_OK;
 }
 
-int ExtractCustomIcon(const char* RemoteName, int ExtractFlags, HICON* TheIcon) {
+int ExtractCustomIcon(const std::string& RemoteName, int ExtractFlags, HICON* TheIcon) {
   RefreshParentWindow();
-  const std::string Name = (RemoteName != nullptr && RemoteName[0] != '\0') ? std::string(RemoteName + 1) : std::string();
+  const std::string Name = RemoteName.empty() ? std::string() : RemoteName.substr(1);
   const bool Small = (ExtractFlags & FS_ICONFLAG_SMALL) != 0;
   if (Name.empty() || TheIcon == nullptr) return FS_ICON_USEDEFAULT;
   if (Name.back() == '\\') {

@@ -4,23 +4,50 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <cwchar>
+#include <string>
 
 #include "commands.h"
 #include "host_api.h"
 #include "listing.h"
 #include "retrieval.h"
 #include "plugin_state.h"
+#include "../ui/wide_text.h"
 
 namespace {
 
+// Runs a call of the host's in the form it came in, with no exception leaving it.
 template <typename Result, typename Body>
-Result Guard(Result OnFailure, Body&& body) {
+Result Guard(Result OnFailure, Body&& body, TNameForm Form = TNameForm::Ansi) {
+  const TNameForm Outer = CallForm;
+  CallForm = Form;
   try {
-    return body();
+    Result r = body();
+    CallForm = Outer;
+    return r;
   } catch (...) {
+    CallForm = Outer;
     return OnFailure;
   }
 }
+
+template <typename Result, typename Body>
+Result GuardW(Result OnFailure, Body&& body) {
+  return Guard(OnFailure, body, TNameForm::Unicode);
+}
+
+// A host's path, at most HostPathLength characters of it.
+std::string HostText(const char* Text) {
+  if (Text == nullptr) return std::string();
+  return std::string(Text, strnlen(Text, HostPathLength));
+}
+std::string HostText(const WCHAR* Text) {
+  if (Text == nullptr) return std::string();
+  return WideToUtf8(Text, wcsnlen(Text, HostPathLength));
+}
+// An ANSI local path in UTF-8, as every target path inside.
+std::string LocalPath(const char* Text) { return CodePageToUtf8(CP_ACP, HostText(Text)); }
 
 }  // namespace
 
@@ -47,7 +74,7 @@ void __stdcall FsGetDefRootName(char* DefRootName, int maxlen) {
 }
 
 HANDLE __stdcall FsFindFirst(char* Path, WIN32_FIND_DATAA* FindData) {
-  return Guard(INVALID_HANDLE_VALUE, [&] { return ListFirst(Path, FindData); });
+  return Guard(INVALID_HANDLE_VALUE, [&] { return ListFirst(HostText(Path).c_str(), FindData); });
 }
 
 BOOL __stdcall FsFindNext(HANDLE Hdl, WIN32_FIND_DATAA* FindData) {
@@ -59,7 +86,7 @@ int __stdcall FsFindClose(HANDLE Hdl) {
 }
 
 int __stdcall FsGetFile(char* RemoteName, char* LocalName, int CopyFlags, RemoteInfoStruct*) {
-  return Guard(FS_FILE_READERROR, [&] { return GetFile(RemoteName, LocalName, CopyFlags); });
+  return Guard(FS_FILE_READERROR, [&] { return GetFile(HostText(RemoteName), LocalPath(LocalName), CopyFlags); });
 }
 
 // Erased content is never renamed or moved.
@@ -69,17 +96,66 @@ int __stdcall FsRenMovFile(char*, char*, BOOL, BOOL, RemoteInfoStruct*) {
 
 void __stdcall FsStatusInfo(char* RemoteDir, int InfoStartEnd, int InfoOperation) {
   Guard(0, [&] {
-    StatusInfo(RemoteDir, InfoStartEnd, InfoOperation);
+    StatusInfo(HostText(RemoteDir), InfoStartEnd, InfoOperation);
     return 0;
   });
 }
 
 int __stdcall FsExecuteFile(HWND MainWin, char* RemoteName, char* Verb) {
-  return Guard(FS_EXEC_ERROR, [&] { return ExecuteFile(MainWin, RemoteName, Verb); });
+  return Guard(FS_EXEC_ERROR, [&] {
+    std::string NewPath;
+    const int Result = ExecuteFile(MainWin, HostText(RemoteName), HostText(Verb), NewPath);
+    if (Result == FS_EXEC_SYMLINK && RemoteName != nullptr) lstrcpynA(RemoteName, NewPath.c_str(), MAX_PATH);
+    return Result;
+  });
 }
 
 int __stdcall FsExtractCustomIcon(char* RemoteName, int ExtractFlags, HICON* TheIcon) {
-  return Guard(FS_ICON_USEDEFAULT, [&] { return ExtractCustomIcon(RemoteName, ExtractFlags, TheIcon); });
+  return Guard(FS_ICON_USEDEFAULT, [&] { return ExtractCustomIcon(HostText(RemoteName), ExtractFlags, TheIcon); });
+}
+
+// The Unicode forms: the same functions, with names and paths in UTF-16.
+int __stdcall FsInitW(int PluginNr, tProgressProcW pProgressProcW, tLogProcW, tRequestProcW) {
+  return GuardW(0, [&] { return InitPluginW(PluginNr, pProgressProcW); });
+}
+
+HANDLE __stdcall FsFindFirstW(WCHAR* Path, WIN32_FIND_DATAW* FindData) {
+  return GuardW(INVALID_HANDLE_VALUE, [&] { return ListFirstW(HostText(Path), FindData); });
+}
+
+BOOL __stdcall FsFindNextW(HANDLE Hdl, WIN32_FIND_DATAW* FindData) {
+  return GuardW(FALSE, [&] { return ListNextW(Hdl, FindData); });
+}
+
+int __stdcall FsGetFileW(WCHAR* RemoteName, WCHAR* LocalName, int CopyFlags, RemoteInfoStruct*) {
+  return GuardW(FS_FILE_READERROR, [&] { return GetFile(HostText(RemoteName), HostText(LocalName), CopyFlags); });
+}
+
+int __stdcall FsRenMovFileW(WCHAR*, WCHAR*, BOOL, BOOL, RemoteInfoStruct*) {
+  return GuardW(FS_FILE_NOTSUPPORTED, [&] { return RenMovFile(); });
+}
+
+void __stdcall FsStatusInfoW(WCHAR* RemoteDir, int InfoStartEnd, int InfoOperation) {
+  GuardW(0, [&] {
+    StatusInfo(HostText(RemoteDir), InfoStartEnd, InfoOperation);
+    return 0;
+  });
+}
+
+int __stdcall FsExecuteFileW(HWND MainWin, WCHAR* RemoteName, WCHAR* Verb) {
+  return GuardW(FS_EXEC_ERROR, [&] {
+    std::string NewPath;
+    const int Result = ExecuteFile(MainWin, HostText(RemoteName), HostText(Verb), NewPath);
+    if (Result == FS_EXEC_SYMLINK && RemoteName != nullptr) {
+      const std::wstring Wide = Utf8ToWide(NewPath);
+      lstrcpynW(RemoteName, Wide.c_str(), MAX_PATH);
+    }
+    return Result;
+  });
+}
+
+int __stdcall FsExtractCustomIconW(WCHAR* RemoteName, int ExtractFlags, HICON* TheIcon) {
+  return GuardW(FS_ICON_USEDEFAULT, [&] { return ExtractCustomIcon(HostText(RemoteName), ExtractFlags, TheIcon); });
 }
 
 void __stdcall FsSetDefaultParams(FsDefaultParamStruct* dps) {

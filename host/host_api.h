@@ -59,6 +59,14 @@ typedef int(__stdcall* tProgressProc)(int PluginNr, char* SourceName, char* Targ
 typedef void(__stdcall* tLogProc)(int PluginNr, int MsgType, char* LogString);
 typedef BOOL(__stdcall* tRequestProc)(int PluginNr, int RequestType, char* CustomTitle, char* CustomText,
                                       char* ReturnedText, int maxlen);
+typedef int(__stdcall* tProgressProcW)(int PluginNr, WCHAR* SourceName, WCHAR* TargetName, int PercentDone);
+typedef void(__stdcall* tLogProcW)(int PluginNr, int MsgType, WCHAR* LogString);
+typedef BOOL(__stdcall* tRequestProcW)(int PluginNr, int RequestType, WCHAR* CustomTitle, WCHAR* CustomText,
+                                       WCHAR* ReturnedText, int maxlen);
+
+// With the Unicode functions exported, the host hands over paths of up to this many characters,
+// in either form (plus the terminating NUL).
+constexpr int HostPathLength = 1023;
 
 #pragma pack(push, 1)
 struct RemoteInfoStruct {
@@ -90,4 +98,13 @@ void __stdcall FsStatusInfo(char* RemoteDir, int InfoStartEnd, int InfoOperation
 int __stdcall FsExecuteFile(HWND MainWin, char* RemoteName, char* Verb);
 int __stdcall FsExtractCustomIcon(char* RemoteName, int ExtractFlags, HICON* TheIcon);
 void __stdcall FsSetDefaultParams(FsDefaultParamStruct* dps);
+
+int __stdcall FsInitW(int PluginNr, tProgressProcW pProgressProcW, tLogProcW pLogProcW, tRequestProcW pRequestProcW);
+HANDLE __stdcall FsFindFirstW(WCHAR* Path, WIN32_FIND_DATAW* FindData);
+BOOL __stdcall FsFindNextW(HANDLE Hdl, WIN32_FIND_DATAW* FindData);
+int __stdcall FsGetFileW(WCHAR* RemoteName, WCHAR* LocalName, int CopyFlags, RemoteInfoStruct* ri);
+int __stdcall FsRenMovFileW(WCHAR* OldName, WCHAR* NewName, BOOL Move, BOOL OverWrite, RemoteInfoStruct* ri);
+void __stdcall FsStatusInfoW(WCHAR* RemoteDir, int InfoStartEnd, int InfoOperation);
+int __stdcall FsExecuteFileW(HWND MainWin, WCHAR* RemoteName, WCHAR* Verb);
+int __stdcall FsExtractCustomIconW(WCHAR* RemoteName, int ExtractFlags, HICON* TheIcon);
 }

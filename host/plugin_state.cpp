@@ -29,6 +29,8 @@ bool ListingBlocked = false;
 bool TextSearchBlocked = false;
 bool SameDiskWarning = false;
 std::string LastListedPath;
+tProgressProcW ProgressProcW = nullptr;
+TNameForm CallForm = TNameForm::Ansi;
 bool PlatformIsNT = true;
 
 namespace {
@@ -152,7 +154,9 @@ void ShowPluginMessage(HWND Owner, const std::string& Text) { MessageDialog(Owne
 
 void ShowPluginMessage(const std::string& Text) { ShowPluginMessage(ParentWindow, Text); }
 
-int InitPlugin(int PluginNr, tProgressProc Progress) {
+namespace {
+
+void InitCommon(int PluginNr) {
   LastListedPath.clear();
   RefreshParentWindow();
   PluginNumber = PluginNr;
@@ -167,11 +171,23 @@ int InitPlugin(int PluginNr, tProgressProc Progress) {
   SettingsWaitForHost = !CanWrite(Beside);
   ApplySettings();
 
-  ProgressProc = Progress;
   PluginNumber = PluginNr;
   ListingBlocked = false;
 
   EnumerateDrives();
   if (!SettingsWaitForHost) ShowFirstRunAbout();
+}
+
+}  // namespace
+
+int InitPlugin(int PluginNr, tProgressProc Progress) {
+  ProgressProc = Progress;
+  InitCommon(PluginNr);
+  return 0;
+}
+
+int InitPluginW(int PluginNr, tProgressProcW Progress) {
+  ProgressProcW = Progress;
+  InitCommon(PluginNr);
   return 0;
 }

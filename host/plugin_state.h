@@ -17,7 +17,12 @@ constexpr const char* RootName = "Erased files";
 
 extern std::string PluginFolder;     // folder of the library, with a trailing backslash
 extern int PluginNumber;
-extern tProgressProc ProgressProc;
+extern tProgressProc ProgressProc;    // FsInit's
+extern tProgressProcW ProgressProcW;  // FsInitW's: a host may call both
+// Which of the host's two sets of functions the call in progress came in through: the ANSI
+// functions take and give names in the ANSI code page, the Unicode ones in UTF-16 (UTF-8 inside).
+enum class TNameForm : uint8_t { Ansi, Unicode };
+extern TNameForm CallForm;
 extern HICON SmallFolderIcon;
 extern HICON LargeFolderIcon;
 extern std::string DefaultHelpFile;
@@ -52,7 +57,9 @@ void ReportOpenFailure(DWORD Error);
 std::unique_ptr<TVolume> CreatePluginVolume(uint8_t DriveNumber, bool IsNT);
 
 // The FsInit steps (the exported function calls this).
+// FsInit and FsInitW: each keeps its own progress callback.
 int InitPlugin(int PluginNr, tProgressProc Progress);
+int InitPluginW(int PluginNr, tProgressProcW Progress);
 // The host's FsSetDefaultParams: the full name of its own INI file. When the library's folder
 // cannot be written, Quenrith.ini is kept in that file's folder from then on (the settings shipped
 // beside the library are copied there once), and the first-start About box shows then.

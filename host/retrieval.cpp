@@ -39,17 +39,15 @@ void UnholdEngine(char Letter) {
     }
 }
 
-bool FileExists(const char* Path) {
+bool FileExists(const std::string& Path) {
   const DWORD Attributes = TargetAttributes(Path);
   return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 }  // namespace
 
-int GetFile(const char* RemoteName, const char* LocalName, int CopyFlags) {
+int GetFile(const std::string& Remote, const std::string& Local, int CopyFlags) {
   RefreshParentWindow();
-  const std::string Remote = RemoteName != nullptr ? RemoteName : "";
-  const std::string Local = LocalName != nullptr ? LocalName : "";
   const size_t RemoteColon = Remote.find(':');
   const char Source = RemoteColon != std::string::npos && RemoteColon > 0 ? AsciiUpper(Remote[RemoteColon - 1]) : 0;
   // Never onto the disk the data is read from, whatever letter or folder names that disk.
@@ -58,9 +56,9 @@ int GetFile(const char* RemoteName, const char* LocalName, int CopyFlags) {
     SameDiskWarning = false;
     return FS_FILE_OK;
   }
-  if ((CopyFlags & FS_COPYFLAGS_OVERWRITE) == 0 && FileExists(Local.c_str())) return FS_FILE_EXISTS;
+  if ((CopyFlags & FS_COPYFLAGS_OVERWRITE) == 0 && FileExists(Local)) return FS_FILE_EXISTS;
   TFileRec Entry;
-  if (!FindEntry(Remote, Entry)) return FS_FILE_NOTFOUND;
+  if (!FindEntry(Remote, Entry, CallForm)) return FS_FILE_NOTFOUND;
   const char Drive = Remote.size() > 1 ? AsciiUpper(Remote[1]) : 0;
   TDriveInfo* Info = DriveEntry(Drive);
   if (Info == nullptr || !Info->Engine) return FS_FILE_READERROR;
@@ -76,9 +74,9 @@ int RenMovFile() {
   return FS_FILE_NOTSUPPORTED;
 }
 
-void StatusInfo(const char* RemoteDir, int StartEnd, int Operation) {
+void StatusInfo(const std::string& RemoteDir, int StartEnd, int Operation) {
   RefreshParentWindow();
-  const std::string Dir = (RemoteDir != nullptr && RemoteDir[0] != '\0') ? std::string(RemoteDir + 1) : std::string();
+  const std::string Dir = RemoteDir.empty() ? std::string() : RemoteDir.substr(1);
   const char Letter = Dir.empty() ? 0 : AsciiUpper(Dir[0]);
   const bool Start = StartEnd == FS_STATUS_START;
   if (TDriveInfo* Info = DriveEntry(Letter); Info != nullptr && Info->Engine) {

@@ -2,8 +2,11 @@
 // around every operation.
 #pragma once
 
+#include <string>
+
 #include "host_api.h"
 
-int GetFile(const char* RemoteName, const char* LocalName, int CopyFlags);
+// RemoteName in the form of the call (CallForm); LocalName in UTF-8.
+int GetFile(const std::string& RemoteName, const std::string& LocalName, int CopyFlags);
 int RenMovFile();
-void StatusInfo(const char* RemoteDir, int StartEnd, int Operation);
+void StatusInfo(const std::string& RemoteDir, int StartEnd, int Operation);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+// TargetPath is in UTF-8.
 bool SameVolume(char SourceLetter, const std::string& TargetPath);
 
 // TargetPath with SUBST drives replaced by the folders they stand for (outermost first), e.g.

@@ -2,23 +2,16 @@
 
 #include <vector>
 
-namespace {
+#include "../ui/wide_text.h"
 
-std::wstring Widen(const std::string& Text) {
-  if (Text.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring Wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), &Wide[0], n);
-  return Wide;
-}
+namespace {
 
 bool StartsWith(const std::wstring& Text, const wchar_t* Head) { return Text.compare(0, wcslen(Head), Head) == 0; }
 
 }  // namespace
 
 std::wstring ExtendedPath(const std::string& Path) {
-  const std::wstring Wide = Widen(Path);
+  const std::wstring Wide = Utf8ToWide(Path);
   if (Wide.empty()) return Wide;
   if (StartsWith(Wide, L"\\\\?\\")) return Wide;
   const DWORD Needed = GetFullPathNameW(Wide.c_str(), 0, nullptr, nullptr);

@@ -1,6 +1,6 @@
-// Paths on the destination disk, which may be longer than MAX_PATH (the host hands over up to
-// 1023 characters): the file calls go through their wide forms with the "\\?\" prefix, which
-// lifts the limit.
+// Paths on the destination disk, in UTF-8, which may be longer than MAX_PATH (the host hands over
+// up to 1023 characters): the file calls go through their wide forms with the "\\?\" prefix,
+// which lifts the limit.
 #pragma once
 
 #include <windows.h>
@@ -10,7 +10,7 @@
 // The longest destination folder the plugin takes: the host's own limit for a path.
 constexpr size_t MaxTargetPath = 1023;
 
-// Path (ANSI, absolute) as a wide path the file calls take at any length: made full (".", ".."
+// Path (UTF-8, absolute) as a wide path the file calls take at any length: made full (".", ".."
 // and "/" resolved) and prefixed with "\\?\" or "\\?\UNC\". Empty when it cannot be made.
 std::wstring ExtendedPath(const std::string& Path);
 

@@ -124,6 +124,12 @@ class TWin32EngineHost : public TEngineHost {
   }
 
   bool HostProgress(int Percent) override {
+    // The callback of the set of functions the copy came in through, else the other one.
+    const bool Wide = ProgressProcW != nullptr && (CallForm == TNameForm::Unicode || ProgressProc == nullptr);
+    if (Wide) {
+      WCHAR Source[1] = {L'\0'};
+      return ProgressProcW(PluginNumber, Source, nullptr, Percent) == 1;
+    }
     if (ProgressProc == nullptr) return false;
     char Source[1] = {'\0'};
     return ProgressProc(PluginNumber, Source, nullptr, Percent) == 1;
