@@ -63,7 +63,7 @@ quenrith_language_module(Deutsch ${CMAKE_SOURCE_DIR}/Languages/Deutsch/Deutsch.r
 # The test host.
 add_executable(wfxhost tools/wfxhost/wfxhost.cpp tools/wfxhost/dialog_robot.cpp)
 target_include_directories(wfxhost PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(wfxhost PRIVATE user32 gdi32)
+target_link_libraries(wfxhost PRIVATE user32 gdi32 shell32)
 target_link_options(wfxhost PRIVATE ${QUENRITH_STATIC_RUNTIME})
 
 # Windows-side unit tests of the library's pieces, run under Wine.

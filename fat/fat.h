@@ -33,6 +33,7 @@ class TFatNames {
   // LongName is empty, else the extension a long name without one lacks.
   bool ParseShortName(const TByteReader& Entry, TFatName& LongName) const;
   bool IsValidName(const std::string& Name) const;
+  bool IsValidName(const std::u16string& Units) const;
 
  private:
   TEngineHost& Host;

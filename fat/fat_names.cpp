@@ -49,6 +49,13 @@ bool TFatNames::IsValidName(const std::string& Name) const {
   return true;
 }
 
+bool TFatNames::IsValidName(const std::u16string& Units) const {
+  // Outside ASCII every character is a name's own, whatever the ANSI code page makes of it.
+  for (char16_t c : Units)
+    if (c < 0x80 && !ValidCharacters[c]) return false;
+  return true;
+}
+
 void TFatNames::PrependLongNamePart(const TByteReader& Entry, TFatName& Name) const {
   std::u16string Part;
   if (Entry.U16(FatLongName::Chars1) != 0xFFFF) TakeCharacters(Entry, FatLongName::Chars1, 5, Part);
@@ -72,12 +79,15 @@ bool TFatNames::ParseShortName(const TByteReader& Entry, TFatName& LongName) con
   const bool Erased = Entry.U8(FatDirEntry::Name) == FatDirEntry::ErasedMark;
   if (Erased) Base[0] = '-';
   const bool Folder = (Entry.U8(FatDirEntry::Attributes) & AttrFolder) != 0;
-  if (LongName.Empty()) {
+  // The two forms are completed apart: a long name may be good in one and not in the other.
+  if (LongName.Ansi.empty())
     LongName.Ansi = Base;
+  else if (!Folder && !Ext.empty() && LongName.Ansi.find('.') == std::string::npos)
+    LongName.Ansi += "." + AsciiLower(Host.ConvertOem(Ext));
+  if (LongName.Units.empty()) {
     LongName.Units = Utf8ToUtf16(Host.OemToUtf8(Erased ? Oem.substr(1) : Oem));
     if (Erased) LongName.Units.insert(LongName.Units.begin(), u'-');
-  } else if (!Folder && !Ext.empty() && LongName.Ansi.find('.') == std::string::npos) {
-    LongName.Ansi += "." + AsciiLower(Host.ConvertOem(Ext));
+  } else if (!Folder && !Ext.empty() && LongName.Units.find(u'.') == std::u16string::npos) {
     std::u16string Lower = Utf8ToUtf16(Host.OemToUtf8(Ext));
     for (char16_t& c : Lower)
       if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);

@@ -226,7 +226,10 @@ void TFAT::TDirectoryParser::Step(const TByteReader& Entry) {
       return;
     }
     InLongName = false;
-    if (LongName.Ansi.empty() || Mismatch || !Engine.Names.IsValidName(LongName.Ansi)) LongName.Clear();
+    // Each form of the long name is kept when it is a good name; the 8.3 name stands in for
+    // the other.
+    if (Mismatch || !Engine.Names.IsValidName(LongName.Ansi)) LongName.Ansi.clear();
+    if (Mismatch || !Engine.Names.IsValidName(LongName.Units)) LongName.Units.clear();
     FileShortEntry(Entry);
     return;
   }
