@@ -76,6 +76,15 @@ for b in win32 win64; do
         got=$(sha256sum "$mnt/$b-$letter-copy/写真フォルダ/花見の写真.jpg" 2>/dev/null | cut -d' ' -f1)
         expect_eq "$got" "$sha" "$b $image: a folder copy keeps the Unicode names"
 
+        # The commands on items with Unicode paths: the rescan entry of a folder named in Japanese
+        # sends the host back to that folder, and an erased folder has the plugin's icon.
+        if [ "$letter" = K ]; then
+            cmd=(exec "\\K:\\写真フォルダ\\ :: Rescan this disk ::" open)
+            expect_eq "$(host_run)" "FS_EXEC_SYMLINK \\K:\\写真フォルダ\\" "$b $image: the rescan entry of a Unicode folder"
+        fi
+        cmd=(icon "\\$letter:\\写真フォルダ\\" --small)
+        expect_eq "$(host_run)" "FS_ICON_EXTRACTED \\$letter:\\写真フォルダ\\ 16x16" "$b $image: the icon of an erased folder named in Japanese"
+
         # Through the ANSI functions the listing is what it always was: the same items, names in
         # the ANSI code page, and the two Cyrillic names that are one there told apart as such.
         ansi=$(iconv -f cp1252 -t utf-8 "$mnt/$b-$letter.ansi")
