@@ -225,6 +225,11 @@ TEST_P(UnicodeImage, ListsTheExactNamesAndRecoversThroughThem) {
     EXPECT_TRUE(Match) << "recovered bytes differ";
     ++Files;
   }
+  // A folder that is not there opens nothing, and gives no entries.
+  TFileRec* First = Engine->Root.FirstChild;
+  std::string EnginePath;
+  EXPECT_FALSE(OpenUnicodeFolder(*Engine, "K:\\Нет такой папки\\", TScanMode::KeepTree, First, EnginePath));
+  EXPECT_EQ(First, nullptr);
   size_t Described = 0;
   for (const auto& [Path, Item] : Expected) Described += Item.second != "-";
   EXPECT_EQ(Files, Described);
