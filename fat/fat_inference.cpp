@@ -15,6 +15,9 @@ namespace {
 // At most this many clusters of a candidate run are counted free or in use: enough to tell a
 // free run from one over live data, and it keeps a large file's cost bounded.
 constexpr uint64_t CountedClusters = 4096;
+// Clusters in use stepped over looking for the next free one: live files a run was written
+// around are few; past this many the evidence is not counted (and a full volume costs no more).
+constexpr uint64_t SkippedClusters = 256;
 // The weights of the evidence. A lone candidate or one ahead of the next by Margin is taken.
 constexpr int UsedStart = -100;       // its first cluster holds live data
 constexpr int FreeRun = 30;           // times the share of the run that is free
@@ -52,18 +55,27 @@ uint32_t TFAT::ClustersOf(uint32_t Size) const {
 }
 
 uint32_t TFAT::NextFreeCluster(uint64_t From) {
-  // Bounded by the volume: one pass at most.
-  for (uint64_t c = std::max<uint64_t>(From, 2); c <= static_cast<uint64_t>(ClusterCount) + 1; ++c)
+  const uint64_t First = std::max<uint64_t>(From, 2);
+  const uint64_t Last = std::min<uint64_t>(static_cast<uint64_t>(ClusterCount) + 1, First + SkippedClusters);
+  for (uint64_t c = First; c <= Last; ++c)
     if (GetFatEntry(static_cast<uint32_t>(c)) == 0) return static_cast<uint32_t>(c);
   return 0;
 }
 
 uint64_t TFAT::FreeRunEnd(uint32_t Start, uint32_t Clusters) {
-  // As smart mode reads it: the free clusters from Start on, stepping over those in use.
+  // As smart mode reads it: the free clusters from Start on, stepping over those in use (as
+  // many as SkippedClusters in a row; after that the run is taken to end there).
   uint64_t c = Start;
   const uint64_t Last = static_cast<uint64_t>(ClusterCount) + 1;
-  for (uint32_t Taken = 0; Taken < Clusters && c <= Last; ++c)
-    if (GetFatEntry(static_cast<uint32_t>(c)) == 0) ++Taken;
+  uint64_t Skipped = 0;
+  for (uint32_t Taken = 0; Taken < Clusters && c <= Last && Skipped <= SkippedClusters; ++c) {
+    if (GetFatEntry(static_cast<uint32_t>(c)) == 0) {
+      ++Taken;
+      Skipped = 0;
+    } else {
+      ++Skipped;
+    }
+  }
   return c;
 }
 

@@ -512,3 +512,91 @@ TEST_F(FatRecoveryTest, UnreadableClustersAreReportedNotHidden) {
   EXPECT_EQ(e->Outcome, TRecoveryOutcome::ReadError);
   EXPECT_EQ(Host.Files.count("D:\\none.bin"), 0u);
 }
+
+namespace {
+
+// An erased file filed under Folder as the scan files it.
+TFileRec* ErasedFile(TFAT& e, TFileRec* Folder, const std::string& Name, uint32_t Location, uint32_t Size) {
+  auto* r = new TFileRec;
+  r->Parent = Folder;
+  r->SetNames(Name, Name);
+  r->UpperName = e.Host.UpperCase(Name);
+  r->Location = Location;
+  r->Size = Size;
+  r->SizeForm = TSizeForm::Unsigned;
+  r->Erased = 1;
+  e.Entries.AddUniqueChild(r);
+  return r;
+}
+
+TFileRec* ExistingFolder(TFAT& e, const std::string& Name, uint32_t Location) {
+  TFileRec* f = ErasedFile(e, &e.Root, Name, Location, 0);
+  f->Erased = 0;
+  f->Attributes = AttrFolder;
+  return f;
+}
+
+}  // namespace
+
+// The inference's rules on a FAT32 volume of 70,000 one-sector clusters, where a start whose
+// upper half was cleared has two candidates (upper halves 0 and 1); each case in a folder of its
+// own, whose start has upper half 0.
+TEST(FatInference, TheAllocationAroundAFileDecidesItsStart) {
+  TInteractiveHost Host;
+  SetTestHost(&Host);
+  TVolume32 Disk;
+  // Live data over the low candidate of one file.
+  Disk.Use(0x0300);
+  Disk.Use(0x0301);
+  TVolumeSlot Slot;
+  TVolumeSlot::Next() = Disk.Bytes;
+  TFAT e(4, TestVolume(4), TestContext());
+  ASSERT_EQ(e.ClusterCount, TVolume32::Clusters);
+  ASSERT_TRUE(e.Options.Infer);
+
+  // A sibling whose stored start kept its upper half ends where one candidate begins.
+  TFileRec* Follows = ExistingFolder(e, "Follows", 3);
+  ErasedFile(e, Follows, "first.bin", 0x10100, 3 * 512);
+  TFileRec* Second = ErasedFile(e, Follows, "second.bin", 0x0103, 1000);
+  // One candidate lies on live data.
+  TFileRec* Live = ExistingFolder(e, "Live", 4);
+  TFileRec* OverLive = ErasedFile(e, Live, "moved.dat", 0x0300, 1000);
+  // Nothing tells the two candidates apart but the folder's upper half: too little to decide.
+  TFileRec* Even = ExistingFolder(e, "Even", 5);
+  TFileRec* Tie = ErasedFile(e, Even, "tie.dat", 0x0500, 1000);
+
+  e.AnalyzeEntry(*Second);
+  EXPECT_EQ(Second->Location, 0x10103u) << "right after the sibling's run";
+  ASSERT_NE(e.StartDecisionOf(*Second), nullptr);
+  EXPECT_EQ(e.StartDecisionOf(*Second)->How, TFAT::TStartFound::Inferred);
+  TFileRec Copy = *Second;
+  ASSERT_EQ(e.StartDecisionOf(Copy), e.StartDecisionOf(*Second)) << "a copy finds its record's decision";
+
+  e.AnalyzeEntry(*OverLive);
+  EXPECT_EQ(OverLive->Location, 0x10300u) << "the free candidate, not the one over live data";
+  EXPECT_EQ(e.StartDecisionOf(*OverLive)->How, TFAT::TStartFound::Inferred);
+
+  e.AnalyzeEntry(*Tie);
+  const TFAT::TStartDecision* d = e.StartDecisionOf(*Tie);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->How, TFAT::TStartFound::Uncertain);
+  EXPECT_EQ(Tie->Location, 0x0500u) << "the better of the two";
+  EXPECT_EQ(d->Others, std::vector<uint32_t>{0x10500u});
+  // Interactive recovery writes the other one as a variant.
+  TFileRec TieCopy = *Tie;
+  ASSERT_TRUE(e.RecoverEntry(TieCopy, "tie.dat", false));
+  ASSERT_EQ(Host.Files.count("E:\\Recovered\\tie.dat_variant_001.dat"), 1u);
+  EXPECT_EQ(Host.Files["E:\\Recovered\\tie.dat_variant_001.dat"][2], 0x01) << "the variant reads 0x10500";
+
+  // With inference off the entries keep what they hold.
+  TVolumeSlot::Next() = Disk.Bytes;
+  TFAT Off(4, TestVolume(4), TestContext());
+  Off.Options.Infer = false;
+  TFileRec* F = ExistingFolder(Off, "Follows", 3);
+  ErasedFile(Off, F, "first.bin", 0x10100, 3 * 512);
+  TFileRec* Kept = ErasedFile(Off, F, "second.bin", 0x0103, 1000);
+  Off.AnalyzeEntry(*Kept);
+  EXPECT_EQ(Kept->Location, 0x0103u);
+  EXPECT_EQ(Off.StartDecisionOf(*Kept), nullptr);
+  SetTestHost(nullptr);
+}
