@@ -23,6 +23,7 @@ for b in win32 win64; do
   tests/wine/fat_cases_test.sh "build/$b" "$fixtures" "$outfolder" || status=1
   echo "--- FAT32 with cleared upper halves ($b)"
   tests/wine/fat32hi_test.sh "build/$b" "$fixtures" "$outfolder" || status=1
+  echo "--- used FAT32 stick ($b)"; tests/wine/fat32_stick_test.sh "build/$b" "$fixtures" "$outfolder" || status=1
   echo "--- NTFS recovery ($b)"
   tests/wine/ntfs_test.sh "build/$b" "$fixtures" "$outfolder" || status=1
   echo "--- never written ($b)"; tests/wine/never_written_test.sh "build/$b" "$fixtures" "$outfolder" || status=1
