@@ -23,10 +23,12 @@ constexpr int UsedStart = -100;       // its first cluster holds live data
 constexpr int FreeRun = 30;           // times the share of the run that is free
 constexpr int FollowsSibling = 60;    // starts where the erased sibling before it ends
 constexpr int LeadsToSibling = 60;    // ends where the erased sibling after it starts
-constexpr int ParentHalf = 20;        // the upper half of the folder's own start
+constexpr int ParentHalf = 10;        // the upper half of the folder's own start
 constexpr int SiblingHalf = 10;       // the upper half of a confirmed sibling's start
 constexpr int LooksLikeFolder = -80;  // its first sector starts a folder
 constexpr int LooksLikeOther = -50;   // its first sector is another type's, by a telling record
+constexpr int OverSibling = -40;      // it starts inside the run of a decided erased sibling
+constexpr int LooksLikeOwn = 25;      // its first sector is the zip or compound document the type is inside
 constexpr int Margin = 25;
 
 // Extensions whose files are zip archives inside: a zip header is their own.
@@ -81,15 +83,28 @@ uint64_t TFAT::FreeRunEnd(uint32_t Start, uint32_t Clusters) {
 
 std::string TFAT::OtherTypeOf(const std::string& Extension, const uint8_t* Sector, uint32_t Length) const {
   if (FileTypes == nullptr || !FileTypes->TableValid) return std::string();
-  // One extension of each binary telling record: a header none of the file's own formats has.
-  static const char* const Telling[] = {"7z", "zip", "png", "jpg", "bmp", "doc", "mp3", "tar", "arc", "lzh", "ace"};
-  for (const char* Other : Telling) {
-    if (!FileTypes->CheckFile(Other, Sector, Length) || FileTypes->CheckFile(Extension, Sector, Length)) continue;
-    if (strcmp(Other, "zip") == 0 && ZipInside(Extension)) continue;
-    if (strcmp(Other, "doc") == 0 && CompoundInside(Extension)) continue;
-    return Other;
+  // The telling records of binary headers, by their extension lists (those of tar, arc and lzh
+  // take plain text, as a CSV file starts, and the text records all text).
+  static const char* const Telling[] = {"7z", "zip\n\njar", "png", "jpg\njpeg\njpe", "bmp\nrle\ndib",
+                                        "doc\ndot\nfla\nppt\npub\nxls", "mp3", "ace"};
+  for (const char* List : Telling) {
+    if (!FileTypes->CheckRecord(List, Sector, Length)) continue;
+    // The file's own format: one of the record's extensions, or a zip or compound document inside.
+    const std::string Own = std::string("\n") + List + "\n";
+    if (Own.find("\n" + Extension + "\n") != std::string::npos) continue;
+    if (List[0] == 'z' && ZipInside(Extension)) continue;
+    if (List[0] == 'd' && CompoundInside(Extension)) continue;
+    return List;
   }
   return std::string();
+}
+
+bool TFAT::ContainerOf(const std::string& Extension, const uint8_t* Sector, uint32_t Length) const {
+  if (FileTypes == nullptr || !FileTypes->TableValid) return false;
+  // Office and other formats the table has no record of, which are zip archives or compound
+  // documents inside.
+  return (ZipInside(Extension) && FileTypes->CheckRecord("zip\n\njar", Sector, Length)) ||
+         (CompoundInside(Extension) && FileTypes->CheckRecord("doc\ndot\nfla\nppt\npub\nxls", Sector, Length));
 }
 
 void TFAT::InferFolderStarts(TFileRec& Folder) {
@@ -99,6 +114,7 @@ void TFAT::InferFolderStarts(TFileRec& Folder) {
     uint32_t Clusters;
     bool Pending;        // its start is to be inferred
     bool Known = false;  // its start is decided (stored, found by type, or inferred)
+    bool Anchor = false; // and so surely that its neighbours may go by it
     uint32_t Start = 0;
     uint64_t End = 0;    // the cluster after its run
   };
@@ -128,6 +144,7 @@ void TFAT::InferFolderStarts(TFileRec& Folder) {
       f.Pending = true;
     }
     if (f.Known) {
+      f.Anchor = true;
       f.End = FreeRunEnd(f.Start, f.Clusters);
       if (e->Location > 0xFFFF || f.Start > 0xFFFF) Halves.insert(f.Start >> 16);
     }
@@ -137,40 +154,54 @@ void TFAT::InferFolderStarts(TFileRec& Folder) {
   struct TScored {
     uint32_t Start;
     int Score;
+    bool Adjacent;  // it follows or leads to a sure sibling
   };
   auto Decide = [&](size_t i, bool Final) {
     TFile& f = Files[i];
     const std::string Extension = TFTChecker::ExtractExtension(f.Rec->Name);
     const uint32_t Length = std::min<uint32_t>(static_cast<uint32_t>(Sector.size()), f.Rec->Size);
-    // The decided siblings on either side.
+    // The siblings on either side whose starts are sure.
     const TFile* Before = nullptr;
     for (size_t k = i; k-- > 0;)
-      if (Files[k].Known) {
+      if (Files[k].Anchor) {
         Before = &Files[k];
         break;
       }
     const TFile* After = nullptr;
     for (size_t k = i + 1; k < Files.size(); ++k)
-      if (Files[k].Known) {
+      if (Files[k].Anchor) {
         After = &Files[k];
         break;
       }
     const uint32_t BeforeEnds = Before != nullptr ? NextFreeCluster(Before->End) : 0;
     std::vector<TScored> Scored;
+    bool Adjacent = false;  // the best candidate's, below
     for (uint32_t c : Candidates(f.Rec->Location)) {
       if (c < 2 || c > ClusterCount + 1) continue;
       int Score = 0;
+      bool Next = false;
       if (GetFatEntry(c) != 0) Score += UsedStart;
       const uint64_t Counted = std::min<uint64_t>(f.Clusters, CountedClusters);
       uint64_t Free = 0;
       for (uint64_t k = 0; k < Counted && c + k <= static_cast<uint64_t>(ClusterCount) + 1; ++k)
         Free += GetFatEntry(static_cast<uint32_t>(c + k)) == 0;
       if (Counted != 0) Score += static_cast<int>(FreeRun * Free / Counted);
-      if (Before != nullptr && (c == Before->End || c == BeforeEnds)) Score += FollowsSibling;
+      if (Before != nullptr && (c == Before->End || c == BeforeEnds)) {
+        Score += FollowsSibling;
+        Next = true;
+      }
       if (After != nullptr) {
         const uint64_t End = FreeRunEnd(c, f.Clusters);
-        if (End == After->Start || (End <= ClusterCount + 1 && NextFreeCluster(End) == After->Start)) Score += LeadsToSibling;
+        if (End == After->Start || (End <= ClusterCount + 1 && NextFreeCluster(End) == After->Start)) {
+          Score += LeadsToSibling;
+          Next = true;
+        }
       }
+      for (const TFile& o : Files)
+        if (o.Anchor && &o != &f && c >= o.Start && c < o.End) {
+          Score += OverSibling;
+          break;
+        }
       if (HasFolderHalf && (c >> 16) == FolderHalf) Score += ParentHalf;
       if (Halves.count(c >> 16) != 0) Score += SiblingHalf;
       if (BytesPerSector > 0 && ReadSectors(ClusterToSector(c), 1, Sector.data())) {
@@ -178,28 +209,39 @@ void TFAT::InferFolderStarts(TFileRec& Folder) {
           Score += LooksLikeFolder;
         else if (!OtherTypeOf(Extension, Sector.data(), Length).empty())
           Score += LooksLikeOther;
+        else if (ContainerOf(Extension, Sector.data(), Length))
+          Score += LooksLikeOwn;
       }
-      Scored.push_back({c, Score});
+      Scored.push_back({c, Score, Next});
     }
     if (Scored.empty()) return;
     std::stable_sort(Scored.begin(), Scored.end(), [](const TScored& a, const TScored& b) { return a.Score > b.Score; });
     const bool Clear = Scored.size() == 1 || Scored[0].Score - Scored[1].Score >= Margin;
-    if (!Clear && !Final) return;
+    Adjacent = Scored[0].Adjacent;
+    // Before the last round only a start next to a sure sibling is taken, and it becomes sure.
+    if (!Final && !(Clear && Adjacent)) return;
     TStartDecision d;
     d.Start = Scored[0].Start;
     d.How = Scored.size() == 1 ? TStartFound::Stored : Clear ? TStartFound::Inferred : TStartFound::Uncertain;
     for (size_t k = 1; k < Scored.size(); ++k) d.Others.push_back(Scored[k].Start);
     StartDecisions[f.Rec] = d;
     f.Known = true;
+    f.Anchor = !Final;
     f.Pending = false;
     f.Start = d.Start;
     f.End = FreeRunEnd(f.Start, f.Clusters);
   };
-  // The clear cases first, in directory order, so that each helps the next; then once more with
-  // the neighbours those decided; then the rest as best they can be.
-  for (int Round = 0; Round < 2; ++Round)
-    for (size_t i = 0; i < Files.size(); ++i)
-      if (Files[i].Pending) Decide(i, false);
+  // The starts next to sure siblings first, in directory order and back, so that each helps
+  // the next; then the rest as best they can be, by the sure ones only.
+  for (int Round = 0; Round < 4; ++Round) {
+    if (Round % 2 == 0) {
+      for (size_t i = 0; i < Files.size(); ++i)
+        if (Files[i].Pending) Decide(i, false);
+    } else {
+      for (size_t i = Files.size(); i-- > 0;)
+        if (Files[i].Pending) Decide(i, false);
+    }
+  }
   for (size_t i = 0; i < Files.size(); ++i)
     if (Files[i].Pending) Decide(i, true);
 }

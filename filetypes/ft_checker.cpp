@@ -112,6 +112,26 @@ bool TFTChecker::CheckFile(const std::string& Ext, const void* Sample, uint32_t 
   return false;
 }
 
+bool TFTChecker::CheckRecord(const std::string& Wanted, const void* Sample, uint32_t Size) const {
+  if (Size == 0 || !TableValid) return false;
+  uint32_t Pos = TableHeaderSize;
+  for (uint32_t i = 0; i < RecordCount; ++i) {
+    if (TableSize - Pos < 2) return false;
+    const uint32_t Length = Get16(TableData + Pos);
+    if (Length < 2 || Length > TableSize - Pos) return false;
+    const uint8_t* List = TableData + Pos + 2;
+    const uint32_t ListRoom = Length - 2;
+    const void* Zero = std::memchr(List, 0, ListRoom);
+    if (Zero != nullptr) {
+      const uint32_t ListEnd = static_cast<uint32_t>(static_cast<const uint8_t*>(Zero) - List);
+      if (ListEnd == Wanted.size() && std::memcmp(List, Wanted.data(), ListEnd) == 0)
+        return MatchSignature(List + ListEnd + 1, ListRoom - ListEnd - 1, static_cast<const uint8_t*>(Sample), Size);
+    }
+    Pos += Length;
+  }
+  return false;
+}
+
 const uint8_t* TFTChecker::MatchExtension(const uint8_t* List, uint32_t Length, const std::string& Ext) {
   // The list must end with its 0 byte inside the record, or the record is not usable.
   const void* Zero = std::memchr(List, 0, Length);

@@ -30,6 +30,10 @@ class TFTChecker {
   // Does some record listing Ext accept the Size bytes at Sample? Needs TableValid.
   bool CheckFile(const std::string& Ext, const void* Sample, uint32_t Size) const;
 
+  // Does the record whose extension list is exactly List (extensions joined by line feeds, as
+  // the table holds them) accept the Size bytes at Sample? Needs TableValid.
+  bool CheckRecord(const std::string& List, const void* Sample, uint32_t Size) const;
+
   // List points at a record's extension list, Length bytes of it up to the record's end.
   // Returns the start of the record's signature when Ext is in the list, else nil.
   static const uint8_t* MatchExtension(const uint8_t* List, uint32_t Length, const std::string& Ext);
