@@ -4,6 +4,8 @@
 // folder's and the confirmed siblings' starts, and what the candidate's first sector looks like.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <set>
 
 #include "../engine/byte_reader.h"
@@ -151,6 +153,16 @@ void TFAT::InferFolderStarts(TFileRec& Folder) {
     Files.push_back(f);
   }
 
+  // The sure files by their place in the folder, and their runs by start cluster.
+  std::set<size_t> Anchors;
+  std::map<uint32_t, uint64_t> Runs;
+  auto AddAnchor = [&](size_t i) {
+    Anchors.insert(i);
+    uint64_t& End = Runs[Files[i].Start];
+    End = std::max(End, Files[i].End);
+  };
+  for (size_t i = 0; i < Files.size(); ++i)
+    if (Files[i].Anchor) AddAnchor(i);
   struct TScored {
     uint32_t Start;
     int Score;
@@ -161,25 +173,16 @@ void TFAT::InferFolderStarts(TFileRec& Folder) {
     const std::string Extension = TFTChecker::ExtractExtension(f.Rec->Name);
     const uint32_t Length = std::min<uint32_t>(static_cast<uint32_t>(Sector.size()), f.Rec->Size);
     // The siblings on either side whose starts are sure.
-    const TFile* Before = nullptr;
-    for (size_t k = i; k-- > 0;)
-      if (Files[k].Anchor) {
-        Before = &Files[k];
-        break;
-      }
-    const TFile* After = nullptr;
-    for (size_t k = i + 1; k < Files.size(); ++k)
-      if (Files[k].Anchor) {
-        After = &Files[k];
-        break;
-      }
+    const auto Next = Anchors.upper_bound(i);
+    const TFile* After = Next != Anchors.end() ? &Files[*Next] : nullptr;
+    const TFile* Before = Next != Anchors.begin() ? &Files[*std::prev(Next)] : nullptr;
     const uint32_t BeforeEnds = Before != nullptr ? NextFreeCluster(Before->End) : 0;
     std::vector<TScored> Scored;
     bool Adjacent = false;  // the best candidate's, below
     for (uint32_t c : Candidates(f.Rec->Location)) {
       if (c < 2 || c > ClusterCount + 1) continue;
       int Score = 0;
-      bool Next = false;
+      bool Beside = false;
       if (GetFatEntry(c) != 0) Score += UsedStart;
       const uint64_t Counted = std::min<uint64_t>(f.Clusters, CountedClusters);
       uint64_t Free = 0;
@@ -188,20 +191,18 @@ void TFAT::InferFolderStarts(TFileRec& Folder) {
       if (Counted != 0) Score += static_cast<int>(FreeRun * Free / Counted);
       if (Before != nullptr && (c == Before->End || c == BeforeEnds)) {
         Score += FollowsSibling;
-        Next = true;
+        Beside = true;
       }
       if (After != nullptr) {
         const uint64_t End = FreeRunEnd(c, f.Clusters);
         if (End == After->Start || (End <= ClusterCount + 1 && NextFreeCluster(End) == After->Start)) {
           Score += LeadsToSibling;
-          Next = true;
+          Beside = true;
         }
       }
-      for (const TFile& o : Files)
-        if (o.Anchor && &o != &f && c >= o.Start && c < o.End) {
-          Score += OverSibling;
-          break;
-        }
+      // The sure run that starts last at or before c.
+      const auto Run = Runs.upper_bound(c);
+      if (Run != Runs.begin() && c < std::prev(Run)->second) Score += OverSibling;
       if (HasFolderHalf && (c >> 16) == FolderHalf) Score += ParentHalf;
       if (Halves.count(c >> 16) != 0) Score += SiblingHalf;
       if (BytesPerSector > 0 && ReadSectors(ClusterToSector(c), 1, Sector.data())) {
@@ -212,7 +213,7 @@ void TFAT::InferFolderStarts(TFileRec& Folder) {
         else if (ContainerOf(Extension, Sector.data(), Length))
           Score += LooksLikeOwn;
       }
-      Scored.push_back({c, Score, Next});
+      Scored.push_back({c, Score, Beside});
     }
     if (Scored.empty()) return;
     std::stable_sort(Scored.begin(), Scored.end(), [](const TScored& a, const TScored& b) { return a.Score > b.Score; });
@@ -230,10 +231,12 @@ void TFAT::InferFolderStarts(TFileRec& Folder) {
     f.Pending = false;
     f.Start = d.Start;
     f.End = FreeRunEnd(f.Start, f.Clusters);
+    if (f.Anchor) AddAnchor(i);
   };
   // The starts next to sure siblings first, in directory order and back, so that each helps
   // the next; then the rest as best they can be, by the sure ones only.
   for (int Round = 0; Round < 4; ++Round) {
+    const size_t Sure = Anchors.size();
     if (Round % 2 == 0) {
       for (size_t i = 0; i < Files.size(); ++i)
         if (Files[i].Pending) Decide(i, false);
@@ -241,6 +244,8 @@ void TFAT::InferFolderStarts(TFileRec& Folder) {
       for (size_t i = Files.size(); i-- > 0;)
         if (Files[i].Pending) Decide(i, false);
     }
+    // A round that made nothing sure leaves the next one nothing new to go by.
+    if (Anchors.size() == Sure) break;
   }
   for (size_t i = 0; i < Files.size(); ++i)
     if (Files[i].Pending) Decide(i, true);

@@ -105,6 +105,7 @@ class THost : public TEngineHost {
     if (k == "DefaultSmart" || k == "SmartRecovery") return (o & 1) != 0;
     if (k == "DefaultTypeMatch") return (o & 2) != 0;
     if (k == "DefaultFolderMatch") return (o & 4) != 0;
+    if (k == "DefaultInfer") return (o & 16) == 0;
     if (k == "Variants") return true;
     return Default;
   }

@@ -600,3 +600,41 @@ TEST(FatInference, TheAllocationAroundAFileDecidesItsStart) {
   EXPECT_EQ(Off.StartDecisionOf(*Kept), nullptr);
   SetTestHost(nullptr);
 }
+
+// A folder of as many erased files as a FAT32 folder holds (65,536 entries), on a volume all of
+// whose clusters are free and on one where none is: deciding them takes reads in proportion to
+// the files, as for a sixteenth of them.
+TEST(FatInference, TheReadsGrowWithTheFolderNotFaster) {
+  TRecordingHost Host;
+  SetTestHost(&Host);
+  for (const bool Full : {false, true}) {
+    SCOPED_TRACE(Full ? "no cluster free" : "every cluster free");
+    TVolume32 Disk;
+    if (Full)
+      for (uint32_t c = 3; c < TVolume32::Clusters + 2; ++c) Disk.Use(c);
+    int Reads[2] = {0, 0};
+    const uint32_t Counts[2] = {4096, 65536};
+    for (int k = 0; k < 2; ++k) {
+      TVolumeSlot Slot;
+      TVolumeSlot::Next() = Disk.Bytes;
+      TFAT e(4, TestVolume(4), TestContext());
+      TFileRec* Folder = ExistingFolder(e, "Many", 3);
+      TFileRec* First = nullptr;
+      for (uint32_t i = 0; i < Counts[k]; ++i) {
+        char Name[16];
+        snprintf(Name, sizeof(Name), "f%05u.bin", i);
+        TFileRec* r = ErasedFile(e, Folder, Name, 2 + (i % 0x1100), 512);
+        if (First == nullptr) First = r;
+      }
+      auto* Volume = static_cast<TMemoryVolume*>(e.Volume.get());
+      const int Before = Volume->Reads;
+      e.AnalyzeEntry(*First);
+      Reads[k] = Volume->Reads - Before;
+      ASSERT_NE(e.StartDecisionOf(*First), nullptr);
+      EXPECT_EQ(e.StartDecisions.size(), Counts[k]) << "every file of the folder decided";
+    }
+    EXPECT_GT(Reads[0], 0);
+    EXPECT_LE(Reads[1], 16 * Reads[0] + 16 * Reads[0] / 4) << Reads[0] << " reads for 4,096 files";
+  }
+  SetTestHost(nullptr);
+}
