@@ -11,12 +11,12 @@
 #include "fat_options.h"
 
 // Long and short names of directory entries, in the host's code pages.
-// The name of a directory entry as it is read: in the ANSI code page, and in UTF-16 as the disk
-// holds long names (short names come in through the OEM code page).
 // The most a long name holds: 255 units, in 20 entries of 13.
 constexpr uint32_t MaxLongNameEntries = 20;
 constexpr size_t MaxLongNameUnits = 255;
 
+// The name of a directory entry as it is read: in the ANSI code page, and in UTF-16 as the disk
+// holds long names (short names come in through the OEM code page).
 struct TFatName {
   std::string Ansi;
   std::u16string Units;
