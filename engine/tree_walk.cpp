@@ -105,7 +105,10 @@ bool OpenUnicodeFolder(TFileSystem& Engine, const std::string& Folder, TScanMode
     At = End + 1;
     if (Name.empty()) continue;
     TFileRec* Child = FindUnicodeEntry(Engine, Engine.Current, Name);
-    if (Child == nullptr || !Child->IsFolder()) return false;
+    if (Child == nullptr || !Child->IsFolder()) {
+      First = nullptr;
+      return false;
+    }
     EnginePath += Child->UpperName + "\\";
     if (!OpenFolder(Engine, EnginePath, TScanMode::KeepTree, First)) return false;
   }

@@ -138,6 +138,7 @@ bool TFAT::ReadRootDirectory(std::vector<uint8_t>& Data) {
 }
 
 void TFAT::ClearTree() {
+  ForgetInferences();
   Entries.ClearAndDispose();
   FiledEntries = 0;
   Root.FirstChild = nullptr;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "../engine/byte_reader.h"
@@ -102,6 +104,41 @@ class TFAT : public TFileSystem {
   std::vector<uint32_t> Candidates(uint32_t Location) const;
   // A file whose start cluster may have lost its upper half, or was found by type.
   static bool Uncertain(const TFileRec& Entry) { return Entry.Location <= 0xFFFF || Entry.HasMark(MarkStartByType); }
+
+  // How an erased file's start cluster was found.
+  enum class TStartFound : uint8_t {
+    Stored,     // as the entry holds it (or the only cluster its low half can be)
+    FileType,   // the candidate whose first sector the signature table accepts for its type
+    Folder,     // an erased folder's: the candidate that starts with its "." and ".." entries
+    Inferred,   // the candidate the allocation singles out
+    Uncertain,  // the best of candidates about equally likely; Others are the rest
+  };
+  struct TStartDecision {
+    uint32_t Start = 0;
+    TStartFound How = TStartFound::Stored;
+    std::vector<uint32_t> Others;  // the other candidates, best first
+  };
+  // The inferred starts, by the tree's records, and the folders whose files were decided.
+  std::unordered_map<const TFileRec*, TStartDecision> StartDecisions;
+  std::unordered_set<const TFileRec*> InferredFolders;
+  // The decision on Entry (the tree's record or a copy of it), nullptr when none was made.
+  const TStartDecision* StartDecisionOf(const TFileRec& Entry) const;
+  // Whether Entry's start is one to infer: an erased FAT32 file of a volume of more than 65,536
+  // clusters whose entry holds no upper half and whose type did not find it, inference on.
+  bool InferenceApplies(const TFileRec& Entry) const;
+  // Decides the starts of every erased file of Folder to infer, once per folder, and sets
+  // Entry's Location to its own.
+  void InferStart(TFileRec& Entry);
+  void InferFolderStarts(TFileRec& Folder);
+  void ForgetInferences();
+  uint32_t TypeMatchedStart(const TFileRec& Entry);
+  uint32_t ClustersOf(uint32_t Size) const;
+  // The first free cluster from From on (0: none); the cluster after Clusters free clusters
+  // from Start, stepping over those in use.
+  uint32_t NextFreeCluster(uint64_t From);
+  uint64_t FreeRunEnd(uint32_t Start, uint32_t Clusters);
+  // A telling record of another type that accepts the sector (empty: none).
+  std::string OtherTypeOf(const std::string& Extension, const uint8_t* Sector, uint32_t Length) const;
 
   bool ReadBootSector();
   uint32_t GetFatEntry(uint32_t Cluster);

@@ -4,13 +4,13 @@
 #pragma once
 
 // How the FAT engine recovers. The engine holds one and reads it as it recovers: the host's copy
-// command fills it with the defaults, the destination dialog with the user's choice. A setting for
-// inferring lost clusters is planned to join these.
+// command fills it with the defaults, the destination dialog with the user's choice.
 struct TFatOptions {
   bool Smart = true;        // a damaged erased file is read from the free clusters only
   bool Variants = false;    // interactive: also a copy for every other candidate start cluster
   bool TypeMatch = true;    // a file's lost upper start-cluster half is found by its type's signature
   bool FolderMatch = true;  // and an erased folder's by its "." and ".." entries
+  bool Infer = true;        // and, failing those, a FAT32 file's from the allocation around it
 };
 
 // A Boolean of the INI file.
@@ -24,6 +24,7 @@ struct TOptionKey {
 constexpr TOptionKey FatDefaultSmartKey = {"FAT", "DefaultSmart", true};
 constexpr TOptionKey FatDefaultTypeMatchKey = {"FAT", "DefaultTypeMatch", true};
 constexpr TOptionKey FatDefaultFolderMatchKey = {"FAT", "DefaultFolderMatch", true};
+constexpr TOptionKey FatDefaultInferKey = {"FAT", "DefaultInfer", true};
 // The destination dialog's last choice, which it opens with.
 constexpr TOptionKey FatChosenSmartKey = {"FAT", "SmartRecovery", true};
 constexpr TOptionKey FatChosenVariantsKey = {"FAT", "Variants", false};
@@ -39,6 +40,7 @@ TFatOptions ReadFatDefaults(TRead&& Read) {
   Options.Smart = Read(FatDefaultSmartKey);
   Options.TypeMatch = Read(FatDefaultTypeMatchKey);
   Options.FolderMatch = Read(FatDefaultFolderMatchKey);
+  Options.Infer = Read(FatDefaultInferKey);
   Options.Variants = false;
   return Options;
 }
@@ -48,6 +50,7 @@ void WriteFatDefaults(const TFatOptions& Options, TWrite&& Write) {
   Write(FatDefaultSmartKey, Options.Smart);
   Write(FatDefaultTypeMatchKey, Options.TypeMatch);
   Write(FatDefaultFolderMatchKey, Options.FolderMatch);
+  Write(FatDefaultInferKey, Options.Infer);
 }
 
 // The part the destination dialog shows (Smart, Variants), from and to its last choice.

@@ -131,6 +131,7 @@ void TFAT::AnalyzeEntry(TFileRec& Entry) {
       if (Options.FolderMatch) MatchFolder(Entry);
     } else {
       if (Options.TypeMatch) MatchFileType(Entry, Entry.Size);
+      InferStart(Entry);
       // An empty file has no clusters to judge.
       Entry.DamageKnown = Entry.Size != 0;
       Entry.Damage = Entry.DamageKnown ? DamagePercent(Entry.Location, Entry.Size) : 0;
@@ -168,11 +169,15 @@ bool TFAT::RecoverEntry(TFileRec& Entry, const std::string& Target, bool AHostMo
   std::string Folder, FileName;
   if (!StartRecovery(Target, AHostMode, Folder, FileName)) return false;
   std::vector<TFileRec> Variants;
-  if (Options.Variants && Entry.Size != 0 && Uncertain(Entry)) {
+  const TStartDecision* Decision = StartDecisionOf(Entry);
+  const bool Inferred = Decision != nullptr && Decision->Start == Entry.Location &&
+                        (Decision->How == TStartFound::Inferred || Decision->How == TStartFound::Uncertain);
+  if (Options.Variants && Entry.Size != 0 && (Inferred || Uncertain(Entry))) {
     const size_t Dot = FileName.find_last_of('.');
     const std::string Extension = Dot != std::string::npos ? FileName.substr(Dot) : std::string();
     int n = 1;
-    for (uint32_t Candidate : Candidates(Entry.Location)) {
+    // An inferred start's other candidates go best first.
+    for (uint32_t Candidate : Inferred ? Decision->Others : Candidates(Entry.Location)) {
       if (Candidate == Entry.Location || Candidate < 2 || GetFatEntry(Candidate) != 0) continue;
       TFileRec Copy = Entry;
       Copy.Location = Candidate;

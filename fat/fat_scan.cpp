@@ -170,6 +170,7 @@ bool TFAT::ScanChain(uint32_t Start, bool IsRoot, TFileRec* Folder, uint32_t& By
           Ok = ReadSectors(ClusterToSector(Chain[First + k]), SectorsPerCluster, Piece.data() + k * BytesPerCluster);
       }
       if (!Ok) {
+        ForgetInferences();
         Entries.DisposeChildren(Folder, EntriesBefore);
         FiledEntries = FiledBefore;
         Bytes = 0;

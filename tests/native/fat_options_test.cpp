@@ -20,10 +20,12 @@ TEST(FatOptions, TheyAreWrittenUnderTheirKeysInOrder) {
   Options.Variants = true;
   Options.TypeMatch = true;
   Options.FolderMatch = false;
+  Options.Infer = false;
   std::vector<std::string> Written;
   auto Write = [&](const TOptionKey& Key, bool Value) { Written.push_back(Name(Key) + "=" + (Value ? "1" : "0")); };
   WriteFatDefaults(Options, Write);
-  EXPECT_EQ(Written, (std::vector<std::string>{"FAT/DefaultSmart=0", "FAT/DefaultTypeMatch=1", "FAT/DefaultFolderMatch=0"}));
+  EXPECT_EQ(Written, (std::vector<std::string>{"FAT/DefaultSmart=0", "FAT/DefaultTypeMatch=1", "FAT/DefaultFolderMatch=0",
+                                                "FAT/DefaultInfer=0"}));
   Written.clear();
   WriteFatChoice(Options, Write);
   EXPECT_EQ(Written, (std::vector<std::string>{"FAT/SmartRecovery=0", "FAT/Variants=1"}));
@@ -38,7 +40,7 @@ TEST(FatOptions, MissingKeysReadAsTheirDefaultsAndStoredOnesComeBack) {
   auto Write = [&](const TOptionKey& Key, bool Value) { Store[Name(Key)] = Value; };
 
   TFatOptions Fresh = ReadFatDefaults(Read);
-  EXPECT_TRUE(Fresh.Smart && Fresh.TypeMatch && Fresh.FolderMatch);
+  EXPECT_TRUE(Fresh.Smart && Fresh.TypeMatch && Fresh.FolderMatch && Fresh.Infer);
   EXPECT_FALSE(Fresh.Variants);
   TFatOptions Chosen;
   Chosen.Smart = false;
@@ -53,11 +55,13 @@ TEST(FatOptions, MissingKeysReadAsTheirDefaultsAndStoredOnesComeBack) {
   Defaults.Smart = false;
   Defaults.TypeMatch = true;
   Defaults.FolderMatch = false;
+  Defaults.Infer = false;
   WriteFatDefaults(Defaults, Write);
   const TFatOptions Back = ReadFatDefaults(Read);
   EXPECT_FALSE(Back.Smart);
   EXPECT_TRUE(Back.TypeMatch);
   EXPECT_FALSE(Back.FolderMatch);
+  EXPECT_FALSE(Back.Infer);
   Store["FAT/Variants"] = true;
   EXPECT_FALSE(ReadFatDefaults(Read).Variants) << "variants are never a default";
   ReadFatChoice(Chosen, Read);

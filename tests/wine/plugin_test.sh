@@ -18,7 +18,8 @@ trap 'awk -v w="$work/" "index(\$2, w) == 1 { print \$2 }" /proc/mounts | while 
 # Exports under their plain names, imports only from Windows itself.
 dump=$($objdump -p "$build/Quenrith.dll")
 for f in FsInit FsGetDefRootName FsFindFirst FsFindNext FsFindClose FsGetFile FsRenMovFile FsStatusInfo \
-         FsExecuteFile FsExtractCustomIcon FsSetDefaultParams; do
+         FsExecuteFile FsExtractCustomIcon FsSetDefaultParams FsInitW FsFindFirstW FsFindNextW FsGetFileW \
+         FsRenMovFileW FsStatusInfoW FsExecuteFileW FsExtractCustomIconW; do
     if printf '%s\n' "$dump" | grep -qE "^[[:space:]]+\[ *[0-9]+\] $f\$"; then pass; else fail "export $f"; fi
 done
 imports=$(printf '%s\n' "$dump" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
