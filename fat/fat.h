@@ -13,15 +13,23 @@
 #include "fat_options.h"
 
 // Long and short names of directory entries, in the host's code pages.
+// The most a long name holds: 255 units, in 20 entries of 13.
+constexpr uint32_t MaxLongNameEntries = 20;
+constexpr size_t MaxLongNameUnits = 255;
+
 // The name of a directory entry as it is read: in the ANSI code page, and in UTF-16 as the disk
 // holds long names (short names come in through the OEM code page).
 struct TFatName {
   std::string Ansi;
   std::u16string Units;
+  uint32_t Entries = 0;   // long-name entries taken
+  bool Overlong = false;  // more entries or units than a long name has: no good name
   bool Empty() const { return Ansi.empty() && Units.empty(); }
   void Clear() {
     Ansi.clear();
     Units.clear();
+    Entries = 0;
+    Overlong = false;
   }
 };
 
@@ -29,7 +37,9 @@ class TFatNames {
  public:
   // Takes the characters a name may hold from Host's ANSI code page.
   explicit TFatNames(TEngineHost& AHost);
-  // The characters of one long-name entry put before Name: its units, and their ANSI form.
+  // The characters of one long-name entry put before Name: its units, and their ANSI form. A name
+  // of more than MaxLongNameEntries entries or MaxLongNameUnits units is marked Overlong and
+  // grows no further.
   void PrependLongNamePart(const TByteReader& Entry, TFatName& Name) const;
   // Checks the entry's 8.3 name and completes LongName with it: the 8.3 name itself when
   // LongName is empty, else the extension a long name without one lacks.

@@ -9,14 +9,12 @@
 
 namespace {
 
-// Up to Count UTF-16 characters from Offset, ending early at a 0 character.
-void TakeCharacters(const TByteReader& Entry, size_t Offset, int Count, std::u16string& Out) {
-  for (int i = 0; i < Count; ++i) {
-    const char16_t c = static_cast<char16_t>(Entry.U16(Offset + 2 * static_cast<size_t>(i)));
-    if (c == 0) return;
-    Out.push_back(c);
-  }
-}
+// The 13 units of a long-name entry, in their three runs.
+constexpr size_t UnitOffsets[13] = {FatLongName::Chars1,     FatLongName::Chars1 + 2, FatLongName::Chars1 + 4,
+                                    FatLongName::Chars1 + 6, FatLongName::Chars1 + 8, FatLongName::Chars2,
+                                    FatLongName::Chars2 + 2, FatLongName::Chars2 + 4, FatLongName::Chars2 + 6,
+                                    FatLongName::Chars2 + 8, FatLongName::Chars2 + 10, FatLongName::Chars3,
+                                    FatLongName::Chars3 + 2};
 
 std::string Trimmed(const TByteReader& Entry, size_t Offset, size_t Width) {
   std::string Text;
@@ -57,11 +55,17 @@ bool TFatNames::IsValidName(const std::u16string& Units) const {
 }
 
 void TFatNames::PrependLongNamePart(const TByteReader& Entry, TFatName& Name) const {
+  if (Name.Overlong) return;
+  // The part ends at its first 0 unit; the 0xFFFF units after it are padding.
   std::u16string Part;
-  if (Entry.U16(FatLongName::Chars1) != 0xFFFF) TakeCharacters(Entry, FatLongName::Chars1, 5, Part);
-  if (Entry.U16(FatLongName::Chars2) != 0xFFFF) {
-    TakeCharacters(Entry, FatLongName::Chars2, 6, Part);
-    if (Entry.U16(FatLongName::Chars3) != 0xFFFF) TakeCharacters(Entry, FatLongName::Chars3, 2, Part);
+  for (size_t Offset : UnitOffsets) {
+    const char16_t c = static_cast<char16_t>(Entry.U16(Offset));
+    if (c == 0 || c == 0xFFFF) break;
+    Part.push_back(c);
+  }
+  if (++Name.Entries > MaxLongNameEntries || Name.Units.size() + Part.size() > MaxLongNameUnits) {
+    Name.Overlong = true;
+    return;
   }
   // The last part of the name comes first on disk. The ANSI form is made part by part.
   Name.Ansi = Host.WideToAnsi(Part.data(), Part.size()) + Name.Ansi;

@@ -228,9 +228,10 @@ void TFAT::TDirectoryParser::Step(const TByteReader& Entry) {
     }
     InLongName = false;
     // Each form of the long name is kept when it is a good name; the 8.3 name stands in for
-    // the other.
-    if (Mismatch || !Engine.Names.IsValidName(LongName.Ansi)) LongName.Ansi.clear();
-    if (Mismatch || !Engine.Names.IsValidName(LongName.Units)) LongName.Units.clear();
+    // the other. A name longer than any long name is no good in either.
+    const bool Broken = Mismatch || LongName.Overlong;
+    if (Broken || !Engine.Names.IsValidName(LongName.Ansi)) LongName.Ansi.clear();
+    if (Broken || !Engine.Names.IsValidName(LongName.Units)) LongName.Units.clear();
     FileShortEntry(Entry);
     return;
   }

@@ -1,5 +1,6 @@
 #include "attributes.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -117,8 +118,8 @@ bool ParseFileNameHead(const TByteReader& Value, TFileNameHead& Out) {
   namespace F = NtfsFileName;
   Out = TFileNameHead();
   if (!Value.Has(0, F::Name)) return false;
-  const size_t Chars = Value.U8(F::NameLength);
-  if (!Value.Has(F::Name, Chars * 2)) return false;
+  // A length past the value's end is damage: the name is what the value holds.
+  const size_t Chars = std::min<size_t>(Value.U8(F::NameLength), (Value.Length() - F::Name) / 2);
   Out.ParentReference = Value.U64(F::ParentReference);
   Out.Namespace = Value.U8(F::Namespace);
   Out.Name = Value.Sub(F::Name, Chars * 2);
@@ -129,7 +130,7 @@ bool ParseFileName(const TByteReader& Value, TFileNameValue& Out) {
   namespace F = NtfsFileName;
   Out = TFileNameValue();
   TFileNameHead Head;
-  if (!ParseFileNameHead(Value, Head)) return false;
+  if (!ParseFileNameHead(Value, Head) || Head.Name.Length() != 2u * Value.U8(F::NameLength)) return false;
   Out.ParentReference = Head.ParentReference;
   Out.CreationTime = Value.U64(F::CreationTime);
   Out.ModificationTime = Value.U64(F::ModificationTime);

@@ -99,7 +99,8 @@ struct TFileNameHead {
   TByteReader Name;  // UTF-16LE, 255 characters at most
 };
 
-// The same checks as ParseFileName.
+// False when the value is too short for its fixed part. Unlike ParseFileName, a name longer than
+// the value holds (a damaged length) is cut at the value's end.
 bool ParseFileNameHead(const TByteReader& Value, TFileNameHead& Out);
 
 struct TStandardInfoValue {

@@ -26,15 +26,20 @@ constexpr uint32_t BatchesPerRead = 2;
 namespace {
 
 // The name of a $FILE_NAME value, converted from the record's bytes: Ansi in the ANSI code page,
-// Utf8 left empty when the name is all ASCII (its Unicode name is then the ANSI one).
+// Utf8 left empty when the name is all ASCII (its Unicode name is then the ANSI one). A damaged
+// name may hold U+0000, which would end it wherever it is passed on, or no unit at all: "_"
+// stands in for each U+0000, and is the name of 0 units.
 void TakeName(TEngineHost& Host, const TByteReader& Name, std::string& Ansi, std::string& Utf8) {
   char16_t Units[255];
-  const size_t Chars = std::min<size_t>(Name.Length() / 2, 255);
+  size_t Chars = std::min<size_t>(Name.Length() / 2, 255);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   if (Chars != 0) memcpy(Units, Name.Bytes(), 2 * Chars);
 #else
   for (size_t i = 0; i < Chars; ++i) Units[i] = static_cast<char16_t>(Name.U16(2 * i));
 #endif
+  if (Chars == 0) Units[Chars++] = u'_';
+  for (size_t i = 0; i < Chars; ++i)
+    if (Units[i] == 0) Units[i] = u'_';
   Ansi = Host.WideToAnsi(Units, Chars);
   char16_t Any = 0;
   for (size_t i = 0; i < Chars; ++i) Any |= Units[i];

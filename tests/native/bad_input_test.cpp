@@ -2,9 +2,12 @@
 // (tests/fixtures/make-bad-images): every image is opened, listed folder by folder, has every
 // erased entry analysed and every erased file recovered; the user is told exactly what the table
 // says, nothing crashes or hangs, and the heap stays under the scan ceiling of the image's real
-// size. And the same over every fixture image leaves the image as it was, byte for byte.
+// size. Entries whose names the damage touched are listed under the names the table gives, are
+// found again by their Unicode paths, and are recovered under names a file may have. And the same
+// over every fixture image leaves the image as it was, byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -15,6 +18,7 @@
 #include "engine/scan_ceiling.h"
 
 #include "engine/tree_walk.h"
+#include "engine/unicode_text.h"
 #include "fat/fat.h"
 #include "heap_meter.h"
 #include "memory_volume.h"
@@ -25,8 +29,25 @@
 namespace {
 
 struct TCase {
-  std::string Name, Engine, Messages, Files, Wine, What;
+  std::string Name, Engine, Messages, Files, Wine, Names, What;
 };
+
+// An entry the table names: its path by Unicode names (UTF-8) and by ANSI names, "\A\b".
+struct TNamed {
+  std::string Unicode, Ansi;
+};
+
+std::vector<TNamed> NamedEntries(const std::string& Field) {
+  std::vector<TNamed> Named;
+  if (Field == "-") return Named;
+  std::stringstream s(Field);
+  std::string Item;
+  while (std::getline(s, Item, '|')) {
+    const size_t Equals = Item.find('=');
+    if (Equals != std::string::npos) Named.push_back({Item.substr(0, Equals), Item.substr(Equals + 1)});
+  }
+  return Named;
+}
 
 std::string BadImagesFolder() {
   const char* Folder = getenv("QUENRITH_BAD_IMAGES");
@@ -41,7 +62,8 @@ std::vector<TCase> ReadTable() {
     std::stringstream s(Line);
     TCase c;
     if (std::getline(s, c.Name, '\t') && std::getline(s, c.Engine, '\t') && std::getline(s, c.Messages, '\t') &&
-        std::getline(s, c.Files, '\t') && std::getline(s, c.Wine, '\t') && std::getline(s, c.What))
+        std::getline(s, c.Files, '\t') && std::getline(s, c.Wine, '\t') && std::getline(s, c.Names, '\t') &&
+        std::getline(s, c.What))
       Cases.push_back(c);
   }
   return Cases;
@@ -70,8 +92,10 @@ class TSinkHost : public TRecordingHost {
   };
   uint64_t Bytes = 0;
   int Files = 0;
-  std::unique_ptr<TTargetFile> CreateTarget(const std::string&) override {
+  std::vector<std::string> Targets;  // UTF-8, as the recovery names them
+  std::unique_ptr<TTargetFile> CreateTarget(const std::string& Path) override {
     ++Files;
+    Targets.push_back(Path);
     return std::make_unique<TSink>(Bytes);
   }
   void DeleteTarget(const std::string&) override {}
@@ -83,7 +107,7 @@ void WalkFat(TFAT& Engine) {
       Engine, "Q:\\",
       [&](const std::string&, TFileRec& c) {
         if (c.Erased) Engine.AnalyzeEntry(c);
-        if (!c.IsFolder() && c.Erased) Engine.RecoverEntry(c, "out\\" + c.Name, true);
+        if (!c.IsFolder() && c.Erased) Engine.RecoverEntry(c, "out\\" + std::string(c.UnicodeName()), true);
         return true;
       },
       TTreeWalkLimits{15});
@@ -96,12 +120,55 @@ std::string Joined(const std::vector<std::string>& Messages) {
   return s.empty() ? "-" : s;
 }
 
+// Each named entry is found again in Engine's tree through the Unicode path lookup, by its path
+// in upper case, and holds both names the table gives; the folders on the way are those of its
+// ANSI path. Files: the Unicode names of the named files.
+void FindNamed(TFileSystem& Engine, const std::vector<TNamed>& Named, std::vector<std::string>& Files) {
+  const std::string Drive = std::string(1, Engine.DriveLetter) + ":";
+  for (const TNamed& n : Named) {
+    SCOPED_TRACE(n.Unicode);
+    const size_t Slash = n.Unicode.find_last_of('\\'), AnsiSlash = n.Ansi.find_last_of('\\');
+    ASSERT_NE(Slash, std::string::npos);
+    ASSERT_NE(AnsiSlash, std::string::npos);
+    TFileRec* First = nullptr;
+    std::string EnginePath;
+    ASSERT_TRUE(OpenUnicodeFolder(Engine, Drive + UnicodeUpperCase(n.Unicode.substr(0, Slash + 1)),
+                                  TScanMode::KeepTree, First, EnginePath));
+    EXPECT_EQ(EnginePath, TestHost().UpperCase(Drive + n.Ansi.substr(0, AnsiSlash + 1)));
+    const TFileRec* Found = FindUnicodeEntry(Engine, Engine.Current, UnicodeUpperCase(n.Unicode.substr(Slash + 1)));
+    ASSERT_NE(Found, nullptr) << "not found by its Unicode name";
+    EXPECT_EQ(std::string(Found->UnicodeName()), n.Unicode.substr(Slash + 1));
+    EXPECT_EQ(Found->Name, n.Ansi.substr(AnsiSlash + 1));
+    EXPECT_EQ(Found->UpperName, TestHost().UpperCase(Found->Name));
+    if (!Found->IsFolder()) Files.push_back(std::string(Found->UnicodeName()));
+  }
+}
+
+// A target name the recovery made is one a file may have, in well-formed UTF-8.
+void ExpectSafeTargets(const std::vector<std::string>& Targets) {
+  for (const std::string& t : Targets) {
+    const std::string Name = t.substr(t.find_last_of('\\') + 1);
+    const std::u16string Units = Utf8ToUtf16(Name);
+    EXPECT_EQ(Utf16ToUtf8(Units), Name) << "malformed UTF-8: " << t;
+    EXPECT_EQ(SafeFileNameUtf16(Units), Units) << t;
+    EXPECT_LE(Units.size(), 255u) << t;
+  }
+}
+
 // Opens the image at ImagePath() with the engine named, lists every folder, analyses every
-// erased entry and recovers every erased file into Host's sink.
-void ScanEverything(const std::string& Kind) {
+// erased entry and recovers every erased file into Host's sink; then finds the Named entries
+// (FindNamed).
+void ScanEverything(const std::string& Kind, const std::vector<TNamed>& Named = {},
+                    std::vector<std::string>* NamedFiles = nullptr) {
+  std::vector<std::string> Files;
   if (Kind == "fat") {
     TFAT Engine(17, TestVolume(17), TestContext());
     if (Engine.Valid) WalkFat(Engine);
+    if (!Named.empty()) {
+      EXPECT_TRUE(Engine.Valid);
+      FindNamed(Engine, Named, Files);
+    }
+    if (NamedFiles != nullptr) *NamedFiles = Files;
     return;
   }
   TNTFS Engine(19, TestVolume(19), TestContext());
@@ -118,8 +185,10 @@ void ScanEverything(const std::string& Kind) {
     TFileRec& e = *Engine.Entries.Get(i);
     if (!e.Erased || e.Location == NoLocation) continue;
     Engine.AnalyzeEntry(e);
-    if (!e.IsFolder()) Engine.RecoverEntry(e, "out\\" + e.Name, true);
+    if (!e.IsFolder()) Engine.RecoverEntry(e, "out\\" + std::string(e.UnicodeName()), true);
   }
+  FindNamed(Engine, Named, Files);
+  if (NamedFiles != nullptr) *NamedFiles = Files;
 }
 
 // Files recovered from the fixture image Name.
@@ -152,13 +221,19 @@ TEST(BadInput, EveryImageOfTheTableIsHandledAsItSays) {
     TSinkHost Host;
     SetTestHost(&Host);
     uint64_t Peak = 0;
+    const std::vector<TNamed> Named = NamedEntries(c.Names);
+    std::vector<std::string> NamedFiles;
     {
       THeapMeter Meter;
-      ScanEverything(c.Engine);
+      ScanEverything(c.Engine, Named, &NamedFiles);
       Peak = Meter.PeakBytes();
     }
     SetTestHost(nullptr);
     EXPECT_EQ(Joined(Host.Messages), c.Messages);
+    ExpectSafeTargets(Host.Targets);
+    // A named file comes back under its Unicode name.
+    for (const std::string& Name : NamedFiles)
+      EXPECT_NE(std::find(Host.Targets.begin(), Host.Targets.end(), "out\\" + Name), Host.Targets.end()) << Name;
     if (c.Files == "all") {
       // The undamaged image it was made from: fat16-..., ntfs-...
       if (!FixturesFolder().empty()) {
