@@ -11,10 +11,11 @@
 namespace {
 
 
-// The folders that hold Entry, outermost first, each with its backslash ("C:\DOCS\").
+// The folders that hold Entry, outermost first, each with its backslash ("C:\Docs\"), by their
+// Unicode names (UTF-8), as the page shows them.
 std::string FolderPath(const TFileRec& Entry) {
   std::string Path;
-  for (const TFileRec* p = Entry.Parent; p != nullptr; p = p->Parent) Path.insert(0, p->Name + "\\");
+  for (const TFileRec* p = Entry.Parent; p != nullptr; p = p->Parent) Path.insert(0, std::string(p->UnicodeName()) + "\\");
   return Path;
 }
 
@@ -48,9 +49,10 @@ void TFileSystem::FillDiskPage(TPropertyPage& Page) {
 
 void TFileSystem::FillEntryPage(TPropertyPage& Page, const TFileRec& e) {
   const std::string Folder = FolderPath(e);
-  Page.SetText(IDC_ENTRY_NAME, e.Name);
+  const std::string Name(e.UnicodeName());
+  Page.SetText(IDC_ENTRY_NAME, Name);
   Page.SetText(IDC_ENTRY_LOCATION, Host.Text(TXT_LOCATED_IN) + Folder);
-  Page.SetShellIcon(IDC_ENTRY_ICON, IDC_ENTRY_TYPE, Folder + e.Name, e.Attributes);
+  Page.SetShellIcon(IDC_ENTRY_ICON, IDC_ENTRY_TYPE, Folder + Name, e.Attributes);
   Page.Check(IDC_ENTRY_READ_ONLY, (e.Attributes & AttrReadOnly) != 0);
   Page.Check(IDC_ENTRY_ARCHIVE, (e.Attributes & AttrArchive) != 0);
   Page.Check(IDC_ENTRY_HIDDEN, (e.Attributes & AttrHidden) != 0);

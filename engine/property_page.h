@@ -12,6 +12,7 @@
 class TFileSystem;
 struct TFileRec;
 
+// Every text in and out is UTF-8.
 class TPropertyPage {
  public:
   virtual ~TPropertyPage() = default;

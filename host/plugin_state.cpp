@@ -25,6 +25,7 @@ HICON SmallFolderIcon = nullptr;
 HICON LargeFolderIcon = nullptr;
 std::string DefaultHelpFile;
 std::string RescanEntryName;
+std::string RescanEntryUnicodeName;
 bool ListingBlocked = false;
 bool TextSearchBlocked = false;
 bool SameDiskWarning = false;
@@ -73,7 +74,8 @@ void ApplySettings() {
   ActivateLanguage();
   HelpFile = DefaultHelpFile;
   ChooseLanguageHelpFile();
-  RescanEntryName = RescanEntryText(LoadText(TXT_RESCAN_DISK));
+  RescanEntryName = RescanEntryText(LoadAnsiText(TXT_RESCAN_DISK));
+  RescanEntryUnicodeName = RescanEntryText(LoadText(TXT_RESCAN_DISK));
 }
 
 // The settings file is beside the library unless that folder is read-only: it then waits for the

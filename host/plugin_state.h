@@ -26,7 +26,9 @@ extern TNameForm CallForm;
 extern HICON SmallFolderIcon;
 extern HICON LargeFolderIcon;
 extern std::string DefaultHelpFile;
+// The NTFS drives' rescan entry: in the ANSI code page for the ANSI functions, and in UTF-8.
 extern std::string RescanEntryName;
+extern std::string RescanEntryUnicodeName;
 extern bool ListingBlocked;
 extern bool TextSearchBlocked;
 extern bool SameDiskWarning;
@@ -43,7 +45,7 @@ void LibraryUnload();
 // Makes the window that is active now the owner of whatever the plugin shows.
 void RefreshParentWindow();
 
-// The general notice: product caption, one OK button.
+// The general notice: product caption, one OK button; Text in UTF-8.
 void ShowPluginMessage(const std::string& Text);
 void ShowPluginMessage(HWND Owner, const std::string& Text);
 

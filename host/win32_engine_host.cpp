@@ -48,7 +48,7 @@ class TWin32Target : public TTargetFile {
 class TWin32EngineHost : public TEngineHost {
  public:
   std::string Text(int Id) override { return LoadText(Id); }
-  std::string AnsiText(int Id) override { return LoadText(Id); }
+  std::string AnsiText(int Id) override { return LoadAnsiText(Id); }
   std::string CheckedText(int Id) override { return ::CheckedText(Id); }
 
   void Message(const std::string& Caption, const std::string& Text) override {
@@ -61,9 +61,9 @@ class TWin32EngineHost : public TEngineHost {
     Time.wYear = static_cast<WORD>(d.Year);
     Time.wMonth = static_cast<WORD>(d.Month);
     Time.wDay = static_cast<WORD>(d.Day);
-    char Buffer[64] = {};
-    if (GetDateFormatA(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &Time, nullptr, Buffer, sizeof(Buffer)) == 0) return "";
-    return Buffer;
+    wchar_t Buffer[64] = {};
+    if (GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &Time, nullptr, Buffer, 64) == 0) return "";
+    return WideToUtf8(Buffer);
   }
 
   void ReleaseEscapeKey() override {
@@ -140,7 +140,8 @@ class TWin32EngineHost : public TEngineHost {
     return ::ChooseDestination(Engine, Folder, Fat != nullptr ? &Fat->Options : nullptr);
   }
 
-  // Asks again after every rename, since the new name may exist too.
+  // Asks again after every rename, since the new name may exist too. Folder, Name and the texts
+  // shown are UTF-8.
   bool ConfirmTarget(TFileSystem& /*Engine*/, const std::string& Folder, std::string& Name) override {
     for (;;) {
       const std::string Path = Folder + Name;

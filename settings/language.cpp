@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "../engine/unicode_text.h"
 #include "text_ids.h"
 
 HMODULE LanguageModule = nullptr;
@@ -26,18 +27,61 @@ HMODULE LoadModuleFile(const std::string& Path) {
 }
 
 bool HasVersionText(HMODULE Module) {
-  return lstrcmpiA(LoadTextFrom(Module, TXT_MODULE_VERSION).c_str(), ProductCaption) == 0;
+  return lstrcmpiA(LoadAnsiTextFrom(Module, TXT_MODULE_VERSION).c_str(), ProductCaption) == 0;
+}
+
+std::string WideUtf8(const wchar_t* Text, size_t Length) {
+  return Utf16ToUtf8(reinterpret_cast<const char16_t*>(Text), Length);
+}
+
+std::wstring Utf8Wide(const std::string& Text) {
+  const std::u16string Units = Utf8ToUtf16(Text);
+  return std::wstring(Units.begin(), Units.end());
+}
+
+std::wstring AnsiWide(const std::string& Text) {
+  if (Text.empty()) return std::wstring();
+  const int n = MultiByteToWideChar(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
+  if (n <= 0) return std::wstring();
+  std::wstring Wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), &Wide[0], n);
+  return Wide;
+}
+
+std::string WideAnsi(const std::wstring& Text) {
+  if (Text.empty()) return std::string();
+  const int n = WideCharToMultiByte(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return std::string();
+  std::string Ansi(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), &Ansi[0], n, nullptr, nullptr);
+  return Ansi;
+}
+
+void SetRowText(HWND ListView, int Row, int Column, const std::wstring& Text) {
+  LVITEMW Sub = {};
+  Sub.iSubItem = Column;
+  Sub.pszText = const_cast<wchar_t*>(Text.c_str());
+  SendMessageW(ListView, LVM_SETITEMTEXTW, static_cast<WPARAM>(Row), reinterpret_cast<LPARAM>(&Sub));
 }
 
 }  // namespace
 
 std::string LoadTextFrom(HMODULE Module, int Id) {
+  // The string table holds UTF-16: a module's texts come out whole, whatever the code page.
+  wchar_t Buffer[TextBuffer];
+  const int Length = LoadStringW(Module, static_cast<UINT>(Id), Buffer, static_cast<int>(TextBuffer));
+  return Length > 0 ? WideUtf8(Buffer, static_cast<size_t>(Length)) : std::string();
+}
+
+std::string LoadText(int Id) { return LoadTextFrom(LanguageModule, Id); }
+
+std::string LoadAnsiTextFrom(HMODULE Module, int Id) {
   char Buffer[TextBuffer];
   const int Length = LoadStringA(Module, static_cast<UINT>(Id), Buffer, sizeof(Buffer));
   return Length > 0 ? std::string(Buffer, static_cast<size_t>(Length)) : std::string();
 }
 
-std::string LoadText(int Id) { return LoadTextFrom(LanguageModule, Id); }
+std::string LoadAnsiText(int Id) { return LoadAnsiTextFrom(LanguageModule, Id); }
 
 std::string CheckedText(int Id) {
   const std::string Text = LoadText(Id);
@@ -105,19 +149,27 @@ void ChooseLanguageHelpFile() {
 
 void AddLanguageRow(HWND ListView, const std::string& Name, const std::string& Author,
                     const std::string& FileName) {
-  LVITEMA Item = {};
+  const std::wstring WideName = Utf8Wide(Name);
+  LVITEMW Item = {};
   Item.mask = LVIF_TEXT;
   Item.iItem = 1000;
-  Item.pszText = const_cast<char*>(Name.c_str());
-  const int Row = static_cast<int>(SendMessageA(ListView, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&Item)));
+  Item.pszText = const_cast<wchar_t*>(WideName.c_str());
+  const int Row = static_cast<int>(SendMessageW(ListView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&Item)));
   if (Row < 0) return;
-  LVITEMA Sub = {};
-  Sub.iSubItem = 1;
-  Sub.pszText = const_cast<char*>(Author.c_str());
-  SendMessageA(ListView, LVM_SETITEMTEXTA, static_cast<WPARAM>(Row), reinterpret_cast<LPARAM>(&Sub));
-  Sub.iSubItem = 2;
-  Sub.pszText = const_cast<char*>(FileName.c_str());
-  SendMessageA(ListView, LVM_SETITEMTEXTA, static_cast<WPARAM>(Row), reinterpret_cast<LPARAM>(&Sub));
+  SetRowText(ListView, Row, 1, Utf8Wide(Author));
+  SetRowText(ListView, Row, 2, AnsiWide(FileName));
+}
+
+std::string LanguageRowFileName(HWND ListView, int Row) {
+  if (Row < 0) return std::string();
+  wchar_t Name[TextBuffer] = {};
+  LVITEMW Item = {};
+  Item.iSubItem = 2;
+  Item.pszText = Name;
+  Item.cchTextMax = static_cast<int>(TextBuffer);
+  const LRESULT Length = SendMessageW(ListView, LVM_GETITEMTEXTW, static_cast<WPARAM>(Row), reinterpret_cast<LPARAM>(&Item));
+  if (Length <= 0) return std::string();
+  return WideAnsi(std::wstring(Name, static_cast<size_t>(Length)));
 }
 
 int ListLanguageModules(HWND ListView, const std::string& Current) {

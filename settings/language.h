@@ -17,9 +17,14 @@ inline std::string HelpFile;         // the help file of the language in force
 extern HMODULE LanguageModule;  // where texts and templates come from; LibraryModule when built-in
 extern std::string Language;    // file name of the active module, empty for the built-in texts
 
-// A string-table text of LanguageModule, at most 259 characters; empty when the module lacks it.
+// A string-table text of LanguageModule in UTF-8, at most 259 UTF-16 units; empty when the module
+// lacks it. Every text shown in a window or a message is this one.
 std::string LoadText(int Id);
 std::string LoadTextFrom(HMODULE Module, int Id);
+// The same text in the ANSI code page, for what the host's ANSI functions list as it is (the
+// names of the entries the plugin makes up).
+std::string LoadAnsiText(int Id);
+std::string LoadAnsiTextFrom(HMODULE Module, int Id);
 // LoadText(Id) when its conversions are those of the built-in text, else the built-in text.
 std::string CheckedText(int Id);
 // That text with its conversions filled by hand (a translation is never a printf format).
@@ -42,8 +47,12 @@ void ChooseLanguageHelpFile();
 
 // The language list of the settings sheet.
 int ListLanguageModules(HWND ListView, const std::string& Current);
+// Name and Author in UTF-8; FileName, the module's file name, in the ANSI code page (the form
+// Language keeps).
 void AddLanguageRow(HWND ListView, const std::string& Name, const std::string& Author,
                     const std::string& FileName);
+// The ANSI file name a row of the list shows (column 2); empty when there is no such row.
+std::string LanguageRowFileName(HWND ListView, int Row);
 
 // Context help for a control (F1 or the title-bar question mark).
 void ShowContextHelp(const HELPINFO* Info);

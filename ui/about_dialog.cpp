@@ -7,6 +7,7 @@
 #include "control_ids.h"
 #include "dialog.h"
 #include "ui_host.h"
+#include "wide_text.h"
 
 namespace {
 
@@ -38,10 +39,10 @@ void ShowHelpContents(HWND Owner) {
 
 LRESULT CALLBACK LinkControlProc(HWND Control, UINT Msg, WPARAM WParam, LPARAM LParam) {
   const auto* About = dynamic_cast<const TAboutDialog*>(TCustomDialog::Of(GetParent(Control)));
-  if (About == nullptr) return DefWindowProcA(Control, Msg, WParam, LParam);
+  if (About == nullptr) return DefWindowProcW(Control, Msg, WParam, LParam);
   if (Msg == WM_MOUSEMOVE && About->HandCursor != nullptr) SetCursor(About->HandCursor);
-  return About->PreviousLinkProc != nullptr ? CallWindowProcA(About->PreviousLinkProc, Control, Msg, WParam, LParam)
-                                            : DefWindowProcA(Control, Msg, WParam, LParam);
+  return About->PreviousLinkProc != nullptr ? CallWindowProcW(About->PreviousLinkProc, Control, Msg, WParam, LParam)
+                                            : DefWindowProcW(Control, Msg, WParam, LParam);
 }
 
 void TAboutDialog::Init(HWND Dialog) {
@@ -53,7 +54,7 @@ void TAboutDialog::Init(HWND Dialog) {
     SendMessageA(Link, WM_SETFONT, reinterpret_cast<WPARAM>(LinkFont.get()), FALSE);
     // Both link statics had the same static procedure before they were subclassed.
     const auto Previous =
-        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(Link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LinkControlProc)));
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(Link, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(LinkControlProc)));
     if (Previous != LinkControlProc) PreviousLinkProc = Previous;
   }
   HandCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_HAND));
@@ -64,7 +65,7 @@ void TAboutDialog::Init(HWND Dialog) {
         SendDlgItemMessageA(Dialog, IDC_ABOUT_LOGO, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(Logo.get())));
     if (Old != nullptr && Old != Logo.get()) DeleteObject(Old);
   }
-  SetDlgItemTextA(Dialog, IDC_ABOUT_NOTICE, LoadText(TXT_ABOUT_NOTICE).c_str());
+  SetDlgItemTextW(Dialog, IDC_ABOUT_NOTICE, Utf8ToWide(LoadText(TXT_ABOUT_NOTICE)).c_str());
 }
 
 void TAboutDialog::ReleaseLogo(HWND Dialog) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "handles.h"
+#include "wide_text.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ void Draw(HWND Window, HDC DC, const TMapData& Data) {
   if (Map == nullptr || Map->Kind == TMapKind::None || Map->Count == 0) {
     if (Map != nullptr && !Map->Text.empty()) {
       SetBkMode(DC, TRANSPARENT);
-      DrawTextA(DC, Map->Text.c_str(), static_cast<int>(Map->Text.size()), &Client,
+      const std::wstring Text = Utf8ToWide(Map->Text);
+      DrawTextW(DC, Text.c_str(), static_cast<int>(Text.size()), &Client,
                 DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
   } else if (Data.Images != nullptr) {

@@ -5,6 +5,7 @@
 #include "control_ids.h"
 #include "gradient.h"
 #include "ui_host.h"
+#include "wide_text.h"
 
 TFont BoldFont;
 TFont LinkFont;
@@ -33,10 +34,11 @@ std::string ClassOf(HWND Window) {
   return Name;
 }
 
-std::string TextOf(HWND Window) {
-  const int Length = GetWindowTextLengthA(Window);
-  std::string Text(static_cast<size_t>(Length) + 1, '\0');
-  const int Got = GetWindowTextA(Window, &Text[0], Length + 1);
+// What a control shows, as the W functions draw it.
+std::wstring TextOf(HWND Window) {
+  const int Length = GetWindowTextLengthW(Window);
+  std::wstring Text(static_cast<size_t>(Length) + 1, L'\0');
+  const int Got = GetWindowTextW(Window, &Text[0], Length + 1);
   Text.resize(Got > 0 ? static_cast<size_t>(Got) : 0);
   return Text;
 }
@@ -75,7 +77,7 @@ void DrawStatic(const DRAWITEMSTRUCT* Item, LONG_PTR Style) {
     if (Icon != nullptr) DrawIcon(Item->hDC, Item->rcItem.left, Item->rcItem.top, Icon);
     return;
   }
-  const std::string Text = TextOf(Item->hwndItem);
+  const std::wstring Text = TextOf(Item->hwndItem);
   if (Text.empty()) return;
   UINT Format = DT_LEFT;
   if (Style & 0x01)
@@ -90,18 +92,18 @@ void DrawStatic(const DRAWITEMSTRUCT* Item, LONG_PTR Style) {
   // A disabled label (of a read-only check box) is grey.
   const COLORREF OldColour =
       (Item->itemState & ODS_DISABLED) ? SetTextColor(Item->hDC, GetSysColor(COLOR_GRAYTEXT)) : CLR_INVALID;
-  DrawTextA(Item->hDC, Text.c_str(), static_cast<int>(Text.size()), &Rect, Format);
+  DrawTextW(Item->hDC, Text.c_str(), static_cast<int>(Text.size()), &Rect, Format);
   if (OldColour != CLR_INVALID) SetTextColor(Item->hDC, OldColour);
 }
 
 void DrawGroupBox(const DRAWITEMSTRUCT* Item) {
-  const std::string Text = TextOf(Item->hwndItem);
+  const std::wstring Text = TextOf(Item->hwndItem);
   RECT Frame = Item->rcItem;
   if (!Text.empty()) {
     SIZE Extent = {};
-    GetTextExtentPoint32A(Item->hDC, Text.c_str(), static_cast<int>(Text.size()), &Extent);
+    GetTextExtentPoint32W(Item->hDC, Text.c_str(), static_cast<int>(Text.size()), &Extent);
     const int Left = Item->rcItem.left + 9;
-    TextOutA(Item->hDC, Left, Item->rcItem.top, Text.c_str(), static_cast<int>(Text.size()));
+    TextOutW(Item->hDC, Left, Item->rcItem.top, Text.c_str(), static_cast<int>(Text.size()));
     ExcludeClipRect(Item->hDC, Left - 3, Item->rcItem.top, Left + Extent.cx + 3, Item->rcItem.top + 20);
   }
   Frame.top += 6;
@@ -136,8 +138,8 @@ void DrawPushButton(const DRAWITEMSTRUCT* Item) {
   }
   const bool Grey = (Item->itemState & (ODS_DISABLED | ODS_GRAYED)) != 0;
   const COLORREF OldColour = SetTextColor(DC, Grey ? GetSysColor(COLOR_GRAYTEXT) : Blue);
-  const std::string Text = TextOf(Item->hwndItem);
-  DrawTextA(DC, Text.c_str(), static_cast<int>(Text.size()), &Caption, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  const std::wstring Text = TextOf(Item->hwndItem);
+  DrawTextW(DC, Text.c_str(), static_cast<int>(Text.size()), &Caption, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   SetTextColor(DC, OldColour);
   if (Item->itemState & ODS_FOCUS) {
     Caption.left += 1;
@@ -154,21 +156,24 @@ void DrawPushButton(const DRAWITEMSTRUCT* Item) {
 INT_PTR TCustomDialog::Execute(HMODULE Module, HWND Owner, bool AFreeOnClose, const char* Template) {
   FreeOnClose = AFreeOnClose;
   Modal = true;
-  return DialogBoxParamA(Module, Template, Owner, CustomDialogProc, reinterpret_cast<LPARAM>(this));
+  TemplateName = Utf8ToWide(Template);
+  return DialogBoxParamW(Module, TemplateName.c_str(), Owner, CustomDialogProc, reinterpret_cast<LPARAM>(this));
 }
 
 bool TCustomDialog::Create(HMODULE Module, HWND Owner, const char* Template) {
   Modal = false;
-  Handle = CreateDialogParamA(Module, Template, Owner, CustomDialogProc, reinterpret_cast<LPARAM>(this));
+  TemplateName = Utf8ToWide(Template);
+  Handle = CreateDialogParamW(Module, TemplateName.c_str(), Owner, CustomDialogProc, reinterpret_cast<LPARAM>(this));
   return Handle != nullptr;
 }
 
-PROPSHEETPAGEA TCustomDialog::Page(HMODULE Module, const char* Template) {
-  PROPSHEETPAGEA Page = {};
+PROPSHEETPAGEW TCustomDialog::Page(HMODULE Module, const char* Template) {
+  TemplateName = Utf8ToWide(Template);
+  PROPSHEETPAGEW Page = {};
   Page.dwSize = sizeof(Page);
   Page.dwFlags = PSP_DEFAULT;
   Page.hInstance = Module;
-  Page.pszTemplate = Template;
+  Page.pszTemplate = TemplateName.c_str();
   Page.pfnDlgProc = CustomPageProc;
   Page.lParam = reinterpret_cast<LPARAM>(this);
   return Page;
@@ -222,7 +227,7 @@ INT_PTR CALLBACK CustomDialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM L
 
 INT_PTR CALLBACK CustomPageProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_INITDIALOG) {
-    const auto* Sheet = reinterpret_cast<const PROPSHEETPAGEA*>(LParam);
+    const auto* Sheet = reinterpret_cast<const PROPSHEETPAGEW*>(LParam);
     return BoundProc(Sheet != nullptr ? reinterpret_cast<TCustomDialog*>(Sheet->lParam) : nullptr, Page, Msg, WParam,
                      LParam);
   }

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <prsht.h>
 
+#include <string>
+
 #include "handles.h"
 
 // A dialog window bound to its object: from WM_INITDIALOG on every message of the window goes to
@@ -27,8 +29,9 @@ class TCustomDialog {
   INT_PTR Execute(HMODULE Module, HWND Owner, bool AFreeOnClose, const char* Template);
   // Creates Template of Module modeless; false when it could not be created.
   bool Create(HMODULE Module, HWND Owner, const char* Template);
-  // A property page of Template of Module whose window is bound to this object (its lParam).
-  PROPSHEETPAGEA Page(HMODULE Module, const char* Template);
+  // A property page of Template of Module whose window is bound to this object (its lParam); the
+  // page refers to the object's copy of the name. Every window of the plugin is a Unicode one.
+  PROPSHEETPAGEW Page(HMODULE Module, const char* Template);
 
   // The object Window is bound to, or nullptr.
   static TCustomDialog* Of(HWND Window);
@@ -39,6 +42,7 @@ class TCustomDialog {
 
  private:
   bool Modal = false;
+  std::wstring TemplateName;
   friend INT_PTR CALLBACK CustomDialogProc(HWND, UINT, WPARAM, LPARAM);
   friend INT_PTR CALLBACK CustomPageProc(HWND, UINT, WPARAM, LPARAM);
 };

@@ -4,6 +4,7 @@
 #include "control_ids.h"
 #include "dialog.h"
 #include "message_layout.h"
+#include "wide_text.h"
 
 namespace {
 
@@ -18,8 +19,9 @@ TBox BoxOf(const RECT& r) { return TBox{r.left, r.top, r.right, r.bottom}; }
 void LayOut(HWND Dialog, const TMessageParams& Params) {
   HWND Text = GetDlgItem(Dialog, IDC_MSG_TEXT);
   HWND Button1 = GetDlgItem(Dialog, IDC_MSG_BUTTON1);
-  SetWindowTextA(Text, Params.Text.c_str());
-  SetWindowTextA(Dialog, Params.Caption.c_str());
+  const std::wstring Message = Utf8ToWide(Params.Text);
+  SetWindowTextW(Text, Message.c_str());
+  SetWindowTextW(Dialog, Utf8ToWide(Params.Caption).c_str());
 
   const RECT ButtonScreen = ScreenRectOf(Button1);
   POINT ButtonClient = {ButtonScreen.left, ButtonScreen.top};
@@ -47,10 +49,10 @@ void LayOut(HWND Dialog, const TMessageParams& Params) {
   {
     const TWindowDC Screen(nullptr);
     const TMemoryDC Memory(CreateCompatibleDC(Screen.get()));
-    const TSelection Font(Memory.get(), reinterpret_cast<HGDIOBJ>(SendMessageA(Dialog, WM_GETFONT, 0, 0)));
+    const TSelection Font(Memory.get(), reinterpret_cast<HGDIOBJ>(SendMessageW(Dialog, WM_GETFONT, 0, 0)));
     In.Text = FitMessageText(In, [&](int WrapWidth) {
       RECT R = {0, 0, WrapWidth, 0};
-      DrawTextA(Memory.get(), Params.Text.c_str(), static_cast<int>(Params.Text.size()), &R,
+      DrawTextW(Memory.get(), Message.c_str(), static_cast<int>(Message.size()), &R,
                 DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
       return BoxOf(R);
     });
@@ -68,7 +70,7 @@ void LayOut(HWND Dialog, const TMessageParams& Params) {
       SetWindowPos(Button, nullptr, Out.ButtonLeft[i], Out.ButtonTop, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     else
       ShowWindow(Button, SW_HIDE);
-    if (Captions[i] != nullptr) SetWindowTextA(Button, Captions[i]);
+    if (Captions[i] != nullptr) SetWindowTextW(Button, Utf8ToWide(Captions[i]).c_str());
   }
 }
 

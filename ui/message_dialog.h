@@ -7,6 +7,7 @@
 
 #include "dialog.h"
 
+// Every text in UTF-8.
 struct TMessageParams {
   std::string Caption;
   std::string Text;

@@ -9,6 +9,7 @@
 #include "cluster_map.h"
 #include "dialog.h"
 #include "ui_host.h"
+#include "wide_text.h"
 
 TProperty PropertyTarget;
 
@@ -18,27 +19,28 @@ namespace {
 class TWin32Page : public TPropertyPage {
  public:
   explicit TWin32Page(TSheetPage& AOwner) : Owner(AOwner), Page(AOwner.Handle) {}
-  void SetText(int Id, const std::string& Text) override { SetDlgItemTextA(Page, Id, Text.c_str()); }
+  void SetText(int Id, const std::string& Text) override { SetDlgItemTextW(Page, Id, Utf8ToWide(Text).c_str()); }
   void Check(int Id, bool On) override { CheckDlgButton(Page, Id, On ? BST_CHECKED : BST_UNCHECKED); }
   void Hide(int Id) override { ShowWindow(GetDlgItem(Page, Id), SW_HIDE); }
   void SetShellIcon(int IconId, int TypeId, const std::string& Path, uint8_t Attributes) override {
-    SHFILEINFOA Info = {};
+    SHFILEINFOW Info = {};
     // Only the bits that mean the same to the shell; 0x40 and 0x80 are the engines' own.
     const DWORD ShellAttributes = Attributes & (AttrReadOnly | AttrHidden | AttrSystem | AttrFolder | AttrArchive);
-    if (!SHGetFileInfoA(Path.c_str(), ShellAttributes, &Info, sizeof(Info),
+    if (!SHGetFileInfoW(Utf8ToWide(Path).c_str(), ShellAttributes, &Info, sizeof(Info),
                         SHGFI_ICON | SHGFI_TYPENAME | SHGFI_USEFILEATTRIBUTES))
       return;
     HICON Old = reinterpret_cast<HICON>(SendDlgItemMessageA(Page, IconId, STM_SETICON, reinterpret_cast<WPARAM>(Info.hIcon), 0));
     if (Old != nullptr && Old != Owner.Icon.get()) DestroyIcon(Old);
     // The icon the shell made belongs to the page.
     Owner.Icon.reset(Info.hIcon);
-    if (TypeId != 0) SetDlgItemTextA(Page, TypeId, Info.szTypeName);
+    if (TypeId != 0) SetDlgItemTextW(Page, TypeId, Info.szTypeName);
   }
   bool VolumeInformation(const std::string& Root, std::string& Label, uint32_t& Serial) override {
-    char Name[MAX_PATH + 1] = {};
+    wchar_t Name[MAX_PATH + 1] = {};
     DWORD Number = 0, Longest = 0, Flags = 0;
-    if (!GetVolumeInformationA(Root.c_str(), Name, sizeof(Name), &Number, &Longest, &Flags, nullptr, 0)) return false;
-    Label = Name;
+    if (!GetVolumeInformationW(Utf8ToWide(Root).c_str(), Name, MAX_PATH + 1, &Number, &Longest, &Flags, nullptr, 0))
+      return false;
+    Label = WideToUtf8(Name);
     Serial = Number;
     return true;
   }
@@ -62,13 +64,14 @@ class TWin32Page : public TPropertyPage {
   HWND Page;
 };
 
-PROPSHEETHEADERA MakeSheet(HWND Owner, const std::string& Caption, const PROPSHEETPAGEA* Pages, UINT Count) {
-  PROPSHEETHEADERA Sheet = {};
+// Caption is the sheet's own copy of its title, in UTF-16, which must outlive the sheet.
+PROPSHEETHEADERW MakeSheet(HWND Owner, const std::wstring& Caption, const PROPSHEETPAGEW* Pages, UINT Count) {
+  PROPSHEETHEADERW Sheet = {};
   Sheet.dwSize = sizeof(Sheet);
   Sheet.dwFlags = PSH_PROPSHEETPAGE | PSH_USEICONID;
   Sheet.hwndParent = Owner;
   Sheet.hInstance = LanguageModule;
-  Sheet.pszIcon = "MAINICON";
+  Sheet.pszIcon = L"MAINICON";
   Sheet.pszCaption = Caption.c_str();
   Sheet.nPages = Count;
   Sheet.nStartPage = 0;
@@ -134,10 +137,10 @@ void ShowDiskProperties(TFileSystem& Engine) {
   if (!Engine.Valid) return;
   const std::string Template = Engine.FileSystemName + "DISK";
   TDiskPage Disk(Engine);
-  const PROPSHEETPAGEA Page = Disk.Page(LanguageModule, Template.c_str());
-  const std::string Caption = LoadText(TXT_PROPERTIES) + " " + std::string(1, Engine.DriveLetter) + ":\\";
-  PROPSHEETHEADERA Sheet = MakeSheet(ParentWindow, Caption, &Page, 1);
-  PropertySheetA(&Sheet);
+  const PROPSHEETPAGEW Page = Disk.Page(LanguageModule, Template.c_str());
+  const std::wstring Caption = Utf8ToWide(LoadText(TXT_PROPERTIES) + " " + std::string(1, Engine.DriveLetter) + ":\\");
+  PROPSHEETHEADERW Sheet = MakeSheet(ParentWindow, Caption, &Page, 1);
+  PropertySheetW(&Sheet);
 }
 
 void ShowProperties(TFileSystem& Engine, HWND Owner, TFileRec& Entry) {
@@ -146,15 +149,15 @@ void ShowProperties(TFileSystem& Engine, HWND Owner, TFileRec& Entry) {
   const std::string TemplateB = Engine.FileSystemName + "PROPDLGB";
   TGeneralPage General(Engine, Entry);
   TClusterPage Clusters(Engine, Entry);
-  const PROPSHEETPAGEA Pages[2] = {General.Page(LanguageModule, TemplateA.c_str()),
+  const PROPSHEETPAGEW Pages[2] = {General.Page(LanguageModule, TemplateA.c_str()),
                                    Clusters.Page(LanguageModule, TemplateB.c_str())};
-  const std::string Caption = LoadText(TXT_PROPERTIES);
+  const std::wstring Caption = Utf8ToWide(LoadText(TXT_PROPERTIES));
   // An entry without clusters has nothing for the Clusters page.
-  PROPSHEETHEADERA Sheet = MakeSheet(Owner, Caption, Pages, Entry.Location == NoLocation ? 1 : 2);
+  PROPSHEETHEADERW Sheet = MakeSheet(Owner, Caption, Pages, Entry.Location == NoLocation ? 1 : 2);
   if (!Engine.OpenVolume()) return;
   Clusters.Images.reset(LoadClusterImages());
   Engine.BeginRead(Entry);
-  PropertySheetA(&Sheet);
+  PropertySheetW(&Sheet);
   Clusters.Images.reset();
   Engine.EndRead(Entry);
   Engine.CloseVolume();

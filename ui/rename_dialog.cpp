@@ -2,20 +2,21 @@
 
 #include "../settings/language.h"
 #include "control_ids.h"
+#include "wide_text.h"
 
 INT_PTR TRenameDialog::DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) {
   switch (Msg) {
     case WM_INITDIALOG:
-      SetDlgItemTextA(Dialog, IDC_RENAME_EDIT, FileName.c_str());
+      SetDlgItemTextW(Dialog, IDC_RENAME_EDIT, Utf8ToWide(FileName).c_str());
       // Typing goes straight into the name.
       SetFocus(GetDlgItem(Dialog, IDC_RENAME_EDIT));
       break;
     case WM_COMMAND:
       if (LOWORD(WParam) == IDC_RENAME_OK) {
-        char Text[MAX_PATH] = {};
-        GetDlgItemTextA(Dialog, IDC_RENAME_EDIT, Text, sizeof(Text));
-        if (Text[0] != '\0') {
-          FileName = Text;
+        wchar_t Text[MAX_PATH] = {};
+        GetDlgItemTextW(Dialog, IDC_RENAME_EDIT, Text, MAX_PATH);
+        if (Text[0] != L'\0') {
+          FileName = WideToUtf8(Text);
           EndDialog(Dialog, 1);
         } else {
           EndDialog(Dialog, 0);

@@ -7,6 +7,6 @@
 
 class TRenameDialog : public TCustomDialog {
  public:
-  std::string FileName;
+  std::string FileName;  // UTF-8: the name offered, then the name given
   INT_PTR DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) override;
 };

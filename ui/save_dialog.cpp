@@ -11,6 +11,7 @@
 #include "message_dialog.h"
 #include "ui_host.h"
 #include "wait_dialog.h"
+#include "wide_text.h"
 
 namespace {
 
@@ -35,15 +36,19 @@ void TakeFatOptions(HWND Dialog, TFatOptions& Options) {
   WriteFatChoice(Options, WriteChoice);
 }
 
-// The whole text, however long: a path is refused when it is too long, never cut.
+// The whole text in UTF-8, however long: a path is refused when it is too long, never cut.
 std::string PathBoxText(HWND Window) {
   HWND Box = GetDlgItem(Window, IDC_SAVE_PATH);
-  const int Length = GetWindowTextLengthA(Box);
+  const int Length = GetWindowTextLengthW(Box);
   if (Length <= 0) return std::string();
-  std::string Text(static_cast<size_t>(Length) + 1, '\0');
-  const int Got = GetWindowTextA(Box, &Text[0], Length + 1);
+  std::wstring Text(static_cast<size_t>(Length) + 1, L'\0');
+  const int Got = GetWindowTextW(Box, &Text[0], Length + 1);
   Text.resize(static_cast<size_t>(Got > 0 ? Got : 0));
-  return Text;
+  return WideToUtf8(Text);
+}
+
+void SetPathBoxText(HWND Window, const std::string& Path) {
+  SetDlgItemTextW(Window, IDC_SAVE_PATH, Utf8ToWide(Path).c_str());
 }
 
 // Only one folder picker is open at a time, so its replaced procedure fits one variable.
@@ -52,7 +57,7 @@ WNDPROC PickerProc = nullptr;
 LRESULT CALLBACK PickerLookProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_PAINT) PaintBackground(Window);
   if (Msg == WM_DRAWITEM) DrawOwnerControl(reinterpret_cast<const DRAWITEMSTRUCT*>(LParam));
-  return CallWindowProcA(PickerProc, Window, Msg, WParam, LParam);
+  return CallWindowProcW(PickerProc, Window, Msg, WParam, LParam);
 }
 
 BOOL CALLBACK MakeStaticOwnerDrawn(HWND Child, LPARAM) {
@@ -65,10 +70,13 @@ BOOL CALLBACK MakeStaticOwnerDrawn(HWND Child, LPARAM) {
 int CALLBACK BrowseCallback(HWND Window, UINT Msg, LPARAM, LPARAM Data) {
   if (Msg != BFFM_INITIALIZED) return 0;
   const auto* Path = reinterpret_cast<const std::string*>(Data);
-  if (!Path->empty()) SendMessageA(Window, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(Path->c_str()));
+  if (!Path->empty()) {
+    const std::wstring Wide = Utf8ToWide(*Path);
+    SendMessageW(Window, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(Wide.c_str()));
+  }
   EnumChildWindows(Window, MakeStaticOwnerDrawn, 0);
   PickerProc = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrA(Window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PickerLookProc)));
+      SetWindowLongPtrW(Window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PickerLookProc)));
   return 0;
 }
 
@@ -80,26 +88,28 @@ std::string AddBackslash(const std::string& Path) {
 }
 
 bool BrowseForFolder(HWND Owner, const std::string& Title, std::string& Path) {
-  BROWSEINFOA Info = {};
+  const std::wstring WideTitle = Utf8ToWide(Title);
+  BROWSEINFOW Info = {};
   Info.hwndOwner = Owner;
-  Info.lpszTitle = Title.c_str();
+  Info.lpszTitle = WideTitle.c_str();
   Info.ulFlags = BIF_RETURNONLYFSDIRS;
   Info.lpfn = BrowseCallback;
   Info.lParam = reinterpret_cast<LPARAM>(&Path);
-  LPITEMIDLIST Chosen = SHBrowseForFolderA(&Info);
+  LPITEMIDLIST Chosen = SHBrowseForFolderW(&Info);
   PickerProc = nullptr;
   if (Chosen == nullptr) return false;
-  char Folder[MAX_PATH] = {};
-  const BOOL Converted = SHGetPathFromIDListA(Chosen, Folder);
+  wchar_t Folder[MAX_PATH] = {};
+  const BOOL Converted = SHGetPathFromIDListW(Chosen, Folder);
   CoTaskMemFree(Chosen);
   if (!Converted) return false;
-  Path = Folder;
+  Path = WideToUtf8(Folder);
   return true;
 }
 
 bool ValidateDestination(TSaveDialog& Dialog, HWND Window, std::string& Path) {
   Path = PathBoxText(Window);
-  if (Path.size() > UiHost.MaxTargetPath) {
+  // The host's limit counts UTF-16 units, as its wide file calls do.
+  if (Utf8ToWide(Path).size() > UiHost.MaxTargetPath) {
     SetFocus(GetDlgItem(Window, IDC_SAVE_PATH));
     const int Limit = static_cast<int>(UiHost.MaxTargetPath);
     MessageDialog(Window, LoadText(TXT_WARNING), FormatText(TXT_PATH_TOO_LONG, {Limit}), 1);
@@ -124,7 +134,7 @@ INT_PTR TSaveDialog::DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LPa
   switch (Msg) {
     case WM_INITDIALOG:
       LoadRecentPaths(GetDlgItem(Dialog, IDC_SAVE_PATH), RecentPathsSection);
-      SetDlgItemTextA(Dialog, IDC_SAVE_PATH, ReadRecoveryPath().c_str());
+      SetPathBoxText(Dialog, ReadRecoveryPath());
       if (Options != nullptr) ShowFatOptions(Dialog, *Options);
       break;
     case WM_HELP:
@@ -140,7 +150,7 @@ INT_PTR TSaveDialog::DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LPa
       if (LOWORD(WParam) == IDC_SAVE_BROWSE) {
         std::string Path = PathBoxText(Dialog);
         // Owned by this dialog, which stays disabled while the picker is open.
-        if (BrowseForFolder(Dialog, LoadText(TXT_CHOOSE_FOLDER), Path)) SetDlgItemTextA(Dialog, IDC_SAVE_PATH, Path.c_str());
+        if (BrowseForFolder(Dialog, LoadText(TXT_CHOOSE_FOLDER), Path)) SetPathBoxText(Dialog, Path);
       } else if (LOWORD(WParam) == IDC_SAVE_CANCEL) {
         EndDialog(Dialog, 0);
       } else if (LOWORD(WParam) == IDC_SAVE_SAVE) {

@@ -9,12 +9,12 @@
 #include "dialog.h"
 #include "message_dialog.h"
 #include "ui_host.h"
+#include "wide_text.h"
 
 namespace {
 
 const char* const BuiltInLanguage = "English (default)";
 const char* const BuiltInAuthor = "Quenrith developers";
-constexpr size_t LanguageNameLimit = 260;  // 259 characters and the terminator
 
 std::string Upper(std::string Text) {
   if (!Text.empty()) CharUpperBuffA(&Text[0], static_cast<DWORD>(Text.size()));
@@ -22,12 +22,13 @@ std::string Upper(std::string Text) {
 }
 
 void AddColumn(HWND List, int Index, const std::string& Title, int Width) {
-  LVCOLUMNA Column = {};
+  const std::wstring Wide = Utf8ToWide(Title);
+  LVCOLUMNW Column = {};
   Column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-  Column.pszText = const_cast<char*>(Title.c_str());
+  Column.pszText = const_cast<wchar_t*>(Wide.c_str());
   Column.cx = Width;
   Column.iSubItem = Index;
-  SendMessageA(List, LVM_INSERTCOLUMNA, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&Column));
+  SendMessageW(List, LVM_INSERTCOLUMNW, static_cast<WPARAM>(Index), reinterpret_cast<LPARAM>(&Column));
 }
 
 void SelectRow(HWND List, int Row) {
@@ -57,13 +58,7 @@ void TakeLanguage(HWND Page) {
   HWND List = GetDlgItem(Page, IDC_LANGUAGE_LIST);
   const int Row = static_cast<int>(SendMessageA(List, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED));
   if (Row < 0) return;
-  char Name[LanguageNameLimit] = {};
-  LVITEMA Item = {};
-  Item.iSubItem = 2;
-  Item.pszText = Name;
-  Item.cchTextMax = sizeof(Name);
-  SendMessageA(List, LVM_GETITEMTEXTA, static_cast<WPARAM>(Row), reinterpret_cast<LPARAM>(&Item));
-  GlobalSettings.SelectedLanguage = Name;
+  GlobalSettings.SelectedLanguage = LanguageRowFileName(List, Row);
 }
 
 bool Checked(HWND Page, int Id) { return IsDlgButtonChecked(Page, Id) == BST_CHECKED; }
@@ -137,19 +132,20 @@ void ShowSettings(HWND Owner) {
 
   TLanguagePage LanguagePage;
   TFatOptionsPage OptionsPage;
-  const PROPSHEETPAGEA Pages[2] = {LanguagePage.Page(LanguageModule, "LANGDLG"),
+  const PROPSHEETPAGEW Pages[2] = {LanguagePage.Page(LanguageModule, "LANGDLG"),
                                    OptionsPage.Page(LanguageModule, "FATOPTIONS")};
-  PROPSHEETHEADERA Sheet = {};
+  const std::wstring Caption = Utf8ToWide(ProductCaption);
+  PROPSHEETHEADERW Sheet = {};
   Sheet.dwSize = sizeof(Sheet);
   Sheet.dwFlags = PSH_PROPSHEETPAGE | PSH_USEICONID | PSH_NOAPPLYNOW;
   Sheet.hwndParent = Owner;
   Sheet.hInstance = LanguageModule;
-  Sheet.pszIcon = "MAINICON";
-  Sheet.pszCaption = ProductCaption;
+  Sheet.pszIcon = L"MAINICON";
+  Sheet.pszCaption = Caption.c_str();
   Sheet.nPages = 2;
   Sheet.nStartPage = 0;
   Sheet.ppsp = Pages;
-  if (PropertySheetA(&Sheet) < 0) return;
+  if (PropertySheetW(&Sheet) < 0) return;
 
   // Whichever button closed the sheet: the values of every page left so far.
   SaveGlobalSettings();

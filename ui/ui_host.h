@@ -13,7 +13,8 @@
 inline HWND ParentWindow = nullptr;  // the owner of whatever the plugin shows
 
 struct TUiHost {
-  // The longest destination folder the host's file calls take.
+  // The longest destination folder the host's file calls take, in UTF-16 units. Paths here are
+  // UTF-8.
   size_t MaxTargetPath = 0;
   // Whether Path names a folder; Path may be longer than MAX_PATH.
   bool (*TargetIsFolder)(const std::string& Path) = nullptr;

@@ -7,6 +7,7 @@
 #include "control_ids.h"
 #include "dialog.h"
 #include "ui_host.h"
+#include "wide_text.h"
 
 TWaitDialog* WaitDialog = nullptr;
 
@@ -20,9 +21,9 @@ void CALLBACK LabelTimerProc(HWND, UINT, UINT_PTR Id, DWORD) { reinterpret_cast<
 
 bool DispatchOne(HWND Window) {
   MSG Msg;
-  if (Window == nullptr || !PeekMessageA(&Msg, Window, 0, 0, PM_REMOVE)) return false;
+  if (Window == nullptr || !PeekMessageW(&Msg, Window, 0, 0, PM_REMOVE)) return false;
   TranslateMessage(&Msg);
-  DispatchMessageA(&Msg);
+  DispatchMessageW(&Msg);
   return true;
 }
 
@@ -50,7 +51,7 @@ void TTimeLabel::SetText(const std::string& Text) {
 }
 
 void TTimeLabel::SetTextNow(const std::string& Text) {
-  if (Wnd != nullptr) SetWindowTextA(Wnd, Text.c_str());
+  if (Wnd != nullptr) SetWindowTextW(Wnd, Utf8ToWide(Text).c_str());
   ShownText = Text;
 }
 

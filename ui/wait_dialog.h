@@ -12,7 +12,7 @@
 
 class TFileSystem;
 
-// A static text whose visible changes are held back for Interval milliseconds after each one,
+// A static text (UTF-8) whose visible changes are held back for Interval milliseconds after each one,
 // so that a fast loop does not spend its time repainting.
 class TTimeLabel {
  public:

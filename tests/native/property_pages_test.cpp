@@ -399,3 +399,44 @@ TEST(ClusterPage, StartAndDamageShowOnlyWhenTheyMeanSomething) {
     EXPECT_EQ(Page.Text(IDC_MAP_DAMAGE), c.Shown) << int(c.Damage);
   }
 }
+
+namespace {
+
+const TFileRec* FindUnicode(const TFileRec& Folder, const std::string& Name, int Depth = 0) {
+  if (Depth > 8) return nullptr;
+  for (const TFileRec* c = Folder.FirstChild; c != nullptr; c = c->NextSibling) {
+    if (c->UnicodeName() == Name) return c;
+    if (const TFileRec* Below = FindUnicode(*c, Name, Depth + 1)) return Below;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(EntryPage, NameAndLocationAreTheUnicodeNamesOfTheEntryAndItsFolders) {
+  if (!HaveFixture("unicode-ntfs")) FIXTURE_MISSING("no fixture unicode-ntfs");
+  TVolumeSlot Slot;
+  TVolumeSlot::Next() = ReadFile(FixturesFolder() + "unicode-ntfs.img");
+  TNTFS Engine(19, TestVolume(19), TestContext());
+  ASSERT_TRUE(Engine.ScanPath("S:\\", TScanMode::Rescan));
+  struct Case {
+    const char* Name;
+    const char* Folder;
+  } Cases[] = {
+      {"\xE8\x8A\xB1\xE8\xA6\x8B\xE3\x81\xAE\xE5\x86\x99\xE7\x9C\x9F.jpg",
+       "\xE5\x86\x99\xE7\x9C\x9F\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x80"},  // 花見の写真.jpg in 写真フォルダ
+      {"\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xD0\xB7\xD0\xB0 2024.txt",
+       "\xD0\x94\xD0\xBE\xD0\xBA\xD1\x83\xD0\xBC\xD0\xB5\xD0\xBD\xD1\x82\xD1\x8B"},  // Отчёт за 2024.txt in Документы
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    const TFileRec* Entry = FindUnicode(Engine.Root, c.Name);
+    ASSERT_NE(Entry, nullptr);
+    ASSERT_NE(Entry->Name, c.Name) << "the ANSI name differs";
+    TRecordingPage Page;
+    Engine.FillEntryPage(Page, *Entry);
+    EXPECT_EQ(Page.Text(IDC_ENTRY_NAME), c.Name);
+    EXPECT_EQ(Page.Text(IDC_ENTRY_LOCATION), std::string("#601S:\\") + c.Folder + "\\");
+    EXPECT_EQ(Page.Icon.Path, std::string("S:\\") + c.Folder + "\\" + c.Name);
+  }
+}

@@ -185,12 +185,12 @@ TEST(DialogBase, APageIsBoundToItsObjectAndAnExceptionStaysInsideTheProcedure) {
       return 0;
     }
   } Page;
-  const PROPSHEETPAGEA Pages[1] = {Page.Page(LibraryModule, "FATOPTIONS")};
-  PROPSHEETHEADERA Sheet = {};
+  const PROPSHEETPAGEW Pages[1] = {Page.Page(LibraryModule, "FATOPTIONS")};
+  PROPSHEETHEADERW Sheet = {};
   Sheet.dwSize = sizeof(Sheet);
   Sheet.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
   Sheet.hInstance = LibraryModule;
-  Sheet.pszCaption = "Bound page";
+  Sheet.pszCaption = L"Bound page";
   Sheet.nPages = 1;
   Sheet.ppsp = Pages;
   HWND Shown = nullptr;
@@ -198,7 +198,7 @@ TEST(DialogBase, APageIsBoundToItsObjectAndAnExceptionStaysInsideTheProcedure) {
   EXPECT_TRUE(WithSheet("Bound page", [&](const TSheet& s) {
     Shown = s.Page();
     Bound = TCustomDialog::Of(Shown);
-  }, [&] { PropertySheetA(&Sheet); })) << "the sheet shows although its page threw";
+  }, [&] { PropertySheetW(&Sheet); })) << "the sheet shows although its page threw";
   ASSERT_NE(Shown, nullptr);
   EXPECT_EQ(Page.InitWindow, Shown);
   EXPECT_EQ(Page.Handle, Shown);

@@ -5,9 +5,11 @@
 #include <commctrl.h>
 
 #include "host/plugin_state.h"
+#include "host/win32_engine_host.h"
 #include "settings/language.h"
 #include "settings/text_ids.h"
 #include "test_support.h"
+#include "ui/wide_text.h"
 
 namespace {
 
@@ -52,7 +54,8 @@ TEST_F(LanguageTest, TheGermanModuleSuppliesEveryText) {
   ASSERT_NE(LanguageModule, LibraryModule);
   EXPECT_EQ(Language, "Deutsch.dll");
   EXPECT_EQ(LoadText(TXT_RESCAN_DISK), "Laufwerk neu durchsuchen");
-  EXPECT_EQ(LoadText(TXT_PLEASE_CONFIRM), "Bitte best\xE4tigen") << "ANSI text of the module";
+  EXPECT_EQ(LoadText(TXT_PLEASE_CONFIRM), "Bitte best\xC3\xA4tigen") << "UTF-8 of the module's text";
+  EXPECT_EQ(LoadAnsiText(TXT_PLEASE_CONFIRM), "Bitte best\xE4tigen") << "its ANSI form";
   EXPECT_EQ(LoadText(TXT_MODULE_LANGUAGE), "Deutsch");
   // Every id of the built-in table has a German text too.
   const int Ids[] = {200, 201, 205, 300, 301, 302, 304, 350, 351, 354, 400, 401, 402, 403, 405, 406, 407, 408, 409,
@@ -77,6 +80,22 @@ TEST_F(LanguageTest, TheVersionTextIsComparedWithoutRegardToCase) {
   EXPECT_EQ(LoadText(TXT_WARNING), "Achtung");
   EXPECT_EQ(LoadText(TXT_ERROR), "") << "no per-text fallback to English";
   EXPECT_EQ(LoadText(990).size(), 259u);
+}
+
+TEST_F(LanguageTest, TextsComeWholeInUtf8AndTheAnsiFormKeepsWhatTheCodePageHolds) {
+  Activate("UpperVersion.dll");
+  ASSERT_NE(LanguageModule, LibraryModule);
+  const std::string Utf8 = "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82 \xE5\x86\x99\xE7\x9C\x9F Stra\xC3\x9F" "e";
+  EXPECT_EQ(LoadText(991), Utf8);
+  EXPECT_EQ(LoadTextFrom(LanguageModule, 991), Utf8);
+  // The code page of the test prefix is 1252: the Cyrillic and Japanese letters have no ANSI form.
+  ASSERT_EQ(GetACP(), 1252u);
+  EXPECT_EQ(LoadAnsiText(991), Utf8ToAnsi(Utf8));
+  const std::string Ansi = LoadAnsiText(991);
+  ASSERT_GE(Ansi.size(), 6u);
+  EXPECT_EQ(Ansi.substr(Ansi.size() - 6), "Stra\xDF" "e") << "the letters ANSI holds keep their ANSI bytes";
+  EXPECT_EQ(Win32EngineHost().Text(991), Utf8) << "the engines' texts to show";
+  EXPECT_EQ(Win32EngineHost().AnsiText(991), LoadAnsiText(991)) << "the names the engines make up";
 }
 
 TEST_F(LanguageTest, OnlyOneLanguageModuleStaysLoaded) {

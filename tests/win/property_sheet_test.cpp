@@ -22,6 +22,7 @@
 #include "ui/cluster_map.h"
 #include "ui/property_sheet.h"
 #include "ui/wait_dialog.h"
+#include "ui/wide_text.h"
 
 namespace {
 
@@ -192,7 +193,8 @@ void ExpectAttributesShowWhole(HWND Page, const std::string& What, const std::ve
     const SIZE Room = {TextExtent(Label, Text).cx + 20, Client.bottom};
     const std::vector<DWORD> Alone = Rendered(Label, [&](HDC DC, const RECT& All) {
       RECT Line = All;
-      DrawTextA(DC, Text.c_str(), static_cast<int>(Text.size()), &Line, DT_LEFT | DT_SINGLELINE);
+      const std::wstring Wide = Utf8ToWide(Text);
+      DrawTextW(DC, Wide.c_str(), static_cast<int>(Wide.size()), &Line, DT_LEFT | DT_SINGLELINE);
     }, Room);
     // A pixel is ink where the text covers more than half of it: darker than halfway between the
     // text's colour and the background (here black on white; on the screen grey on the page's
@@ -519,7 +521,7 @@ TEST_F(PropertySheetTest, TheGermanModuleCarriesTheSheets) {
   Engine.AnalyzeEntry(*Entry);
   PropertyTarget.Entry = *Entry;
   EXPECT_TRUE(WithSheet("Eigenschaften", [&](const TSheet& s) {
-    EXPECT_EQ(s.Text(IDC_ENTRY_STATUS), "Gel\xF6scht");
+    EXPECT_EQ(s.Text(IDC_ENTRY_STATUS), "Gel\xC3\xB6scht");
     EXPECT_EQ(s.Text(IDC_ENTRY_LOCATION), "Ort:   Q:\\Frag\\");
     s.Shot("entry-fat-general-de.bmp");
     s.Select(1);
@@ -552,6 +554,48 @@ TEST_F(PropertySheetTest, TheNameAndLocationOfAnEntryKeepTheirAmpersands) {
     }
     s.Shot("entry-ampersand.bmp");
   }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
+}
+
+TEST_F(PropertySheetTest, UnicodeNamesAndLocationsShowExactly) {
+  // The entries' ANSI names are what the ANSI code page makes of them; the page shows the others.
+  struct Case {
+    const char* Shot;
+    const char* Folder;
+    const char* Name;
+    std::vector<std::string> Glyphs;
+  } Cases[] = {
+      {"entry-unicode-ja.bmp", "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE", "\xE5\x86\x99\xE7\x9C\x9F_2024.jpg",
+       {"\xE5\x86\x99", "\xE7\x9C\x9F", "\xD0\xA4", "\xD0\xBE"}},
+      {"entry-unicode-ru.bmp", "\xE6\x9B\xB8\xE9\xA1\x9E", "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.docx",
+       {"\xD0\x9E", "\xD1\x87", "\xD1\x91", "\xE6\x9B\xB8", "\xE9\xA1\x9E"}},
+  };
+  for (const Case& c : Cases) {
+    SCOPED_TRACE(c.Shot);
+    TMapEngine Engine(TMapKind::AllFree, 0);
+    Engine.Root.Name = "W:";
+    TFileRec Folder;
+    Folder.SetNames(Utf8ToAnsi(c.Folder), c.Folder);
+    Folder.Attributes = AttrFolder;
+    Folder.Parent = &Engine.Root;
+    PropertyTarget.Entry = TFileRec();
+    PropertyTarget.Entry.SetNames(Utf8ToAnsi(c.Name), c.Name);
+    PropertyTarget.Entry.Parent = &Folder;
+    PropertyTarget.Entry.Location = NoLocation;
+    PropertyTarget.Entry.Erased = 1;
+    ASSERT_NE(PropertyTarget.Entry.Name, c.Name) << "a name the ANSI code page does not hold";
+    EXPECT_TRUE(WithSheet("Properties", [&](const TSheet& s) {
+      EXPECT_EQ(s.Text(IDC_ENTRY_NAME), c.Name);
+      EXPECT_EQ(s.Text(IDC_ENTRY_LOCATION), LoadText(TXT_LOCATED_IN) + "W:\\" + c.Folder + "\\");
+      EXPECT_EQ(s.Text(IDC_ENTRY_TYPE).empty(), false) << "the shell's type name of the Unicode name";
+      for (int Id : {IDC_ENTRY_NAME, IDC_ENTRY_LOCATION}) {
+        HWND Value = GetDlgItem(s.Page(), Id);
+        EXPECT_TRUE(RenderedByDialogLook(Value) == RenderedText(Value, DT_LEFT | DT_WORDBREAK | DT_NOPREFIX))
+            << Id << ": drawn as the W functions draw the text";
+      }
+      ExpectGlyphsDrawn(GetDlgItem(s.Page(), IDC_ENTRY_NAME), c.Glyphs, c.Shot);
+      s.Shot(c.Shot);
+    }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
+  }
 }
 
 TEST_F(PropertySheetTest, EveryLabelOfThePagesFitsInEnglishAndGerman) {

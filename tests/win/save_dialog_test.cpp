@@ -17,6 +17,8 @@
 #include "test_support.h"
 #include "ui/save_dialog.h"
 #include "ui/wait_dialog.h"
+#include "ui/wide_text.h"
+#include "ui/control_ids.h"
 
 namespace {
 
@@ -438,6 +440,50 @@ TEST_F(OverwriteTest, OkSkipEscapeAndRenameAnswerTheQuestion) {
     }
     FlushInput();
   }
+}
+
+TEST_F(OverwriteTest, UnicodeNamesAreAskedAboutAndRenamedExactly) {
+  const std::string Japanese = "\xE5\x86\x99\xE7\x9C\x9F_2024.jpg";
+  const std::string Cyrillic = "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.docx";
+  for (const std::string& Name : {Japanese, Cyrillic}) {
+    HANDLE File = CreateFileW(Utf8ToWide(Temp.File(Name)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(File, INVALID_HANDLE_VALUE) << Name;
+    CloseHandle(File);
+  }
+  auto Question = [&](const std::string& Name) { return FormatText(TXT_ALREADY_EXISTS, {Temp.File(Name)}); };
+  const std::string Confirm = LoadText(TXT_PLEASE_CONFIRM);
+  std::string Asked[2], Offered;
+  std::string Name = Japanese;
+  bool Result = false;
+  // The Japanese name is renamed to the Cyrillic one, which exists too and is overwritten.
+  EXPECT_TRUE(WithDialog(Confirm, [&](HWND Ask) {
+    Asked[0] = WindowText(GetDlgItem(Ask, IDC_MSG_TEXT));
+    ExpectGlyphsDrawn(GetDlgItem(Ask, IDC_MSG_TEXT), {"\xE5\x86\x99", "\xE7\x9C\x9F", "_"}, "the question");
+    SaveShot(Confirm, "overwrite-ja.bmp");
+    ClickButton(Ask, IDC_MSG_BUTTON3);
+    HWND Rename = FindDialog("Rename file", 5000);
+    ASSERT_NE(Rename, nullptr);
+    HWND Edit = GetDlgItem(Rename, IDC_RENAME_EDIT);
+    Offered = WindowText(Edit);
+    SetWindowTextW(Edit, Utf8ToWide(Cyrillic).c_str());
+    SaveShot("Rename file", "rename-ru.bmp");
+    ClickButton(Rename, IDC_RENAME_OK);
+    for (int i = 0; i < 250 && IsWindow(Rename); ++i) Sleep(20);
+    HWND Again = FindDialog(Confirm, 5000);
+    ASSERT_NE(Again, nullptr);
+    Asked[1] = WindowText(GetDlgItem(Again, IDC_MSG_TEXT));
+    ExpectGlyphsDrawn(GetDlgItem(Again, IDC_MSG_TEXT), {"\xD0\x9E", "\xD1\x87", "\xD1\x91"}, "the second question");
+    SaveShot(Confirm, "overwrite-ru.bmp");
+    ClickButton(Again, IDC_MSG_BUTTON1);
+    for (int i = 0; i < 250 && IsWindow(Again); ++i) Sleep(20);
+  }, [&] { Result = Win32EngineHost().ConfirmTarget(Engine, Temp.Path(), Name); }));
+  EXPECT_EQ(Asked[0], Question(Japanese));
+  EXPECT_EQ(Offered, Japanese) << "the rename starts from the exact name";
+  EXPECT_EQ(Asked[1], Question(Cyrillic));
+  EXPECT_TRUE(Result) << "OK overwrites";
+  EXPECT_EQ(Name, Cyrillic);
+  for (const std::string& Each : {Japanese, Cyrillic}) DeleteFileW(Utf8ToWide(Temp.File(Each)).c_str());
+  FlushInput();
 }
 
 TEST_F(OverwriteTest, AFreeNameOrAFolderOfThatNameIsNotAskedAbout) {

@@ -2,6 +2,7 @@
 
 #include "../../tools/wfxhost/dialog_robot.h"
 #include "ui/dialog.h"
+#include "ui/wide_text.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -135,10 +136,42 @@ DWORD WINAPI DialogProbeMain(LPVOID Param) {
 }  // namespace
 
 std::string WindowText(HWND Window) {
-  const int Length = GetWindowTextLengthA(Window);
-  std::string Text(static_cast<size_t>(Length) + 1, '\0');
-  Text.resize(static_cast<size_t>(std::max(0, GetWindowTextA(Window, &Text[0], Length + 1))));
-  return Text;
+  const int Length = GetWindowTextLengthW(Window);
+  std::wstring Text(static_cast<size_t>(Length) + 1, L'\0');
+  Text.resize(static_cast<size_t>(std::max(0, GetWindowTextW(Window, &Text[0], Length + 1))));
+  return WideToUtf8(Text);
+}
+
+HWND FindDialog(const std::string& Caption, int TimeoutMs) {
+  TDialogProbe Context;
+  Context.Caption = Caption;
+  for (int Waited = 0; Context.Found == nullptr && Waited <= TimeoutMs; Waited += 20) {
+    EnumWindows(FindCaptioned, reinterpret_cast<LPARAM>(&Context));
+    if (Context.Found == nullptr) Sleep(20);
+  }
+  if (Context.Found != nullptr) Sleep(300);  // its first paint
+  return Context.Found;
+}
+
+void ClickButton(HWND Dialog, int Id) {
+  PostMessageW(Dialog, WM_COMMAND, MAKEWPARAM(Id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(Dialog, Id)));
+}
+
+void ExpectGlyphsDrawn(HWND Control, const std::vector<std::string>& Characters, const std::string& What) {
+  std::vector<std::vector<DWORD>> Drawn;
+  for (const std::string& Character : Characters) {
+    const std::wstring Wide = Utf8ToWide(Character);
+    Drawn.push_back(Rendered(Control, [&](HDC DC, const RECT& Client) {
+      RECT R = Client;
+      DrawTextW(DC, Wide.c_str(), static_cast<int>(Wide.size()), &R, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+    }, SIZE{40, 30}));
+    const bool Ink = std::any_of(Drawn.back().begin(), Drawn.back().end(), [](DWORD Rgb) { return (Rgb & 0xFFFFFF) != 0xFFFFFF; });
+    EXPECT_TRUE(Ink) << What << ": \"" << Character << "\" leaves no ink";
+  }
+  for (size_t i = 0; i < Drawn.size(); ++i)
+    for (size_t j = i + 1; j < Drawn.size(); ++j)
+      EXPECT_FALSE(Drawn[i] == Drawn[j]) << What << ": \"" << Characters[i] << "\" and \"" << Characters[j]
+                                         << "\" are drawn alike (missing glyphs)";
 }
 
 bool WithDialog(const std::string& Caption, const std::function<void(HWND)>& Probe, const std::function<void()>& Show) {
@@ -246,10 +279,10 @@ std::vector<DWORD> RenderedByDialogLook(HWND Control) {
 }
 
 std::vector<DWORD> RenderedText(HWND Control, UINT Format) {
-  const std::string Text = WindowText(Control);
+  const std::wstring Text = Utf8ToWide(WindowText(Control));
   return Rendered(Control, [&](HDC DC, const RECT& Client) {
     RECT R = Client;
-    DrawTextA(DC, Text.c_str(), static_cast<int>(Text.size()), &R, Format);
+    DrawTextW(DC, Text.c_str(), static_cast<int>(Text.size()), &R, Format);
   });
 }
 
@@ -259,7 +292,8 @@ SIZE TextExtent(HWND Control, const std::string& Text) {
   ReleaseDC(nullptr, Screen);
   HGDIOBJ OldFont = SelectObject(Memory, reinterpret_cast<HGDIOBJ>(SendMessageA(Control, WM_GETFONT, 0, 0)));
   SIZE Size = {};
-  GetTextExtentPoint32A(Memory, Text.c_str(), static_cast<int>(Text.size()), &Size);
+  const std::wstring Wide = Utf8ToWide(Text);
+  GetTextExtentPoint32W(Memory, Wide.c_str(), static_cast<int>(Wide.size()), &Size);
   SelectObject(Memory, OldFont);
   DeleteDC(Memory);
   return Size;

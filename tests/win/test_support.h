@@ -50,6 +50,15 @@ void FlushInput();
 // False when no such dialog showed (every dialog of the process is then closed).
 bool WithDialog(const std::string& Caption, const std::function<void(HWND)>& Probe, const std::function<void()>& Show);
 
+// The visible dialog of this process captioned Caption, waited for up to TimeoutMs; nullptr when
+// none showed.
+HWND FindDialog(const std::string& Caption, int TimeoutMs);
+// Presses a button of a dialog as a click does (posted, for a probe on another thread).
+void ClickButton(HWND Dialog, int Id);
+// Each of Characters (UTF-8, one character each) drawn alone in Control's font leaves ink, and no
+// two leave the same: they are drawn by their own glyphs, not as the box of a missing one.
+void ExpectGlyphsDrawn(HWND Control, const std::vector<std::string>& Characters, const std::string& What);
+
 // What a probe sees of an open property sheet.
 class TSheet {
  public:
@@ -80,10 +89,11 @@ void SaveShot(const std::string& Caption, const std::string& Name);
 // The pixels of a control's client area (0x00RRGGBB, row by row) as Paint draws them into a white
 // bitmap of that size (or of Size, when given), with the control's font selected and black text.
 std::vector<DWORD> Rendered(HWND Control, const std::function<void(HDC, const RECT&)>& Paint, SIZE Size = {0, 0});
-// A static as the dialog look draws it (DrawOwnerControl), and its text as DrawTextA draws it
+// A static as the dialog look draws it (DrawOwnerControl), and its text as DrawTextW draws it
 // with Format.
 std::vector<DWORD> RenderedByDialogLook(HWND Control);
 std::vector<DWORD> RenderedText(HWND Control, UINT Format);
-// Width and height of Text in the control's font.
+// Width and height of Text (UTF-8) in the control's font.
 SIZE TextExtent(HWND Control, const std::string& Text);
+// A window's text, read as UTF-16, in UTF-8.
 std::string WindowText(HWND Window);

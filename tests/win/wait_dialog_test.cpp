@@ -16,6 +16,8 @@
 #include "test_engine.h"
 #include "test_support.h"
 #include "ui/wait_dialog.h"
+#include "host/win32_engine_host.h"
+#include "ui/control_ids.h"
 
 namespace {
 
@@ -86,6 +88,28 @@ TEST_F(WaitDialogTest, ShowsThePercentAndEscapeAsksTheEngineToStop) {
   Dialog.Hide();
   EXPECT_TRUE(IsWindowEnabled(ParentWindow)) << "enabled again after a cancelled operation";
   EXPECT_FALSE(IsWindowVisible(Dialog.Handle));
+}
+
+TEST_F(WaitDialogTest, TheScanLinesShowUnicodeTextsExactly) {
+  const std::string Line1 = "\xE5\x86\x99\xE7\x9C\x9F_2024.jpg";
+  const std::string Line2 = "\xD0\x9E\xD1\x82\xD1\x87\xD1\x91\xD1\x82.docx";
+  Win32EngineHost().BeginScanDialog(Engine, Line1, "...");
+  Win32EngineHost().SetScanLine(Line2);
+  ASSERT_NE(WaitDialog, nullptr);
+  for (int i = 0; i < 50; ++i) WaitDialog->ProcessMessages();
+  EXPECT_EQ(WindowText(GetDlgItem(WaitDialog->Handle, IDC_WAIT_LINE1)), Line1);
+  EXPECT_EQ(WindowText(GetDlgItem(WaitDialog->Handle, IDC_WAIT_LINE2)), Line2);
+  ExpectGlyphsDrawn(GetDlgItem(WaitDialog->Handle, IDC_WAIT_LINE1), {"\xE5\x86\x99", "\xE7\x9C\x9F"}, "line 1");
+  ExpectGlyphsDrawn(GetDlgItem(WaitDialog->Handle, IDC_WAIT_LINE2), {"\xD0\x9E", "\xD1\x87", "\xD1\x91"}, "line 2");
+  RedrawWindow(WaitDialog->Handle, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  if (!ScreenshotFolder().empty()) {
+    TDialogRobot Robot({"wait Please wait or Press Escape to stop", "shot " + ScreenshotFolder() + "progress-unicode.bmp"});
+    Robot.Echo = false;
+    Robot.Start();
+    EXPECT_TRUE(PumpUntil(*WaitDialog, [&] { return Robot.Output().size() >= 2; }));
+    EXPECT_TRUE(Robot.Join());
+  }
+  Win32EngineHost().EndScanDialog();
 }
 
 TEST_F(WaitDialogTest, EscapeWithoutAnEngineChangesNothing) {
