@@ -34,6 +34,11 @@ class TEngineHost {
   virtual std::string CheckedText(int Id) { return Text(Id); }
   // That text with its conversions replaced by Args (never through printf).
   std::string FormatText(int Id, std::initializer_list<TTextArg> Args) { return FillText(CheckedText(Id), Args); }
+  // The same in the ANSI code page (AnsiText): a translation is used as FormatText uses it.
+  std::string FormatAnsiText(int Id, std::initializer_list<TTextArg> Args) {
+    const std::string Checked = CheckedText(Id);
+    return FillText(Checked == Text(Id) ? AnsiText(Id) : Checked, Args);
+  }
   // Tells the user something: the message dialog with one OK button.
   virtual void Message(const std::string& Caption, const std::string& Text);
   // A DOS date in the user's short date format.

@@ -27,7 +27,7 @@ bool EndsWith(const std::string& Text, const std::string& Tail) {
 bool Unicode() { return CallForm == TNameForm::Unicode; }
 
 // The rescan entry's name in the form of the call.
-std::string RescanName() { return Unicode() ? CodePageToUtf8(CP_ACP, RescanEntryName) : RescanEntryName; }
+std::string RescanName() { return Unicode() ? RescanEntryUnicodeName : RescanEntryName; }
 
 // The rescan entry, wherever it stands, in the letter case the host happens to send.
 bool IsRescanEntry(const std::string& Path) {

@@ -88,7 +88,7 @@ void TNTFS::BuildTree() {
     if (Found != Orphans.end()) return Found->second;
     char Number[16];
     snprintf(Number, sizeof(Number), "%08u", Missing);
-    TFileRec* O = MadeUpFolder(Host, Host.FormatText(TXT_ORPHAN_FOLDER, {std::string(Number)}), TEntryKind::Orphan,
+    TFileRec* O = MadeUpFolder(Host, Host.FormatAnsiText(TXT_ORPHAN_FOLDER, {std::string(Number)}), TEntryKind::Orphan,
                                Missing, BrokenLinks.get())
                       .release();
     O->Sequence = Sequence;
