@@ -42,7 +42,7 @@ target_link_libraries(quenrith_core PUBLIC ${QUENRITH_SYSTEM_LIBS})
 
 set(QUENRITH_RESOURCES ${CMAKE_SOURCE_DIR}/settings/Quenrith.rc)
 set_source_files_properties(${QUENRITH_RESOURCES} PROPERTIES
-  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/settings/dialogs.rc;${CMAKE_SOURCE_DIR}/settings/strings_en.rc;${CMAKE_SOURCE_DIR}/settings/dialog_texts_en.h;${CMAKE_SOURCE_DIR}/settings/text_ids.h;${CMAKE_SOURCE_DIR}/ui/control_ids.h")
+  OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/settings/dialogs.rc;${CMAKE_SOURCE_DIR}/settings/strings_en.rc;${CMAKE_SOURCE_DIR}/settings/dialog_texts_en.h;${CMAKE_SOURCE_DIR}/settings/text_ids.h;${CMAKE_SOURCE_DIR}/ui/control_ids.h;${CMAKE_SOURCE_DIR}/engine/property_ids.h")
 
 add_library(Quenrith SHARED host/exports.cpp host/exports.def ${QUENRITH_RESOURCES})
 target_link_libraries(Quenrith PRIVATE quenrith_core)
@@ -55,8 +55,11 @@ function(quenrith_language_module target rc_file out_dir)
   set_target_properties(${target} PROPERTIES PREFIX "" LINKER_LANGUAGE C
     RUNTIME_OUTPUT_DIRECTORY ${out_dir} LIBRARY_OUTPUT_DIRECTORY ${out_dir})
   target_link_options(${target} PRIVATE -nostdlib -Wl,--entry=0)
+  # The module's own texts and dialog texts lie beside its .rc file.
+  get_filename_component(rc_dir ${rc_file} DIRECTORY)
+  file(GLOB own_texts ${rc_dir}/*.rc ${rc_dir}/*.h)
   set_source_files_properties(${rc_file} PROPERTIES
-    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/settings/dialogs.rc;${CMAKE_SOURCE_DIR}/settings/text_ids.h;${CMAKE_SOURCE_DIR}/ui/control_ids.h")
+    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/settings/dialogs.rc;${CMAKE_SOURCE_DIR}/settings/text_ids.h;${CMAKE_SOURCE_DIR}/ui/control_ids.h;${CMAKE_SOURCE_DIR}/engine/property_ids.h;${own_texts}")
 endfunction()
 quenrith_language_module(Deutsch ${CMAKE_SOURCE_DIR}/Languages/Deutsch/Deutsch.rc ${CMAKE_BINARY_DIR}/Languages)
 

@@ -45,6 +45,7 @@
 #define IDC_MAP_COUNT 2003
 #define IDC_MAP_DAMAGE 2004
 #define IDC_MAP_CLUSTER_SIZE 2005
+#define IDC_MAP_START_FOUND 2006  // FAT: how the start cluster was found
 #define IDC_MAP_TITLE 100
 #define IDC_MAP_CONTROL 2100
 #define IDC_MAP_START_LABEL 2102

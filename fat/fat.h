@@ -139,6 +139,8 @@ class TFAT : public TFileSystem {
   uint64_t FreeRunEnd(uint32_t Start, uint32_t Clusters);
   // A telling record of another type that accepts the sector (empty: none).
   std::string OtherTypeOf(const std::string& Extension, const uint8_t* Sector, uint32_t Length) const;
+  // How the page tells the way Entry's start cluster was found.
+  std::string StartFoundText(const TFileRec& Entry) const;
   // Whether the sector starts the zip archive or compound document a file of Extension is.
   bool ContainerOf(const std::string& Extension, const uint8_t* Sector, uint32_t Length) const;
 

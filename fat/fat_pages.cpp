@@ -3,6 +3,7 @@
 #include "../engine/engine_host.h"
 #include "../engine/page_text.h"
 #include "../engine/property_page.h"
+#include "../settings/text_ids.h"
 #include "fat.h"
 
 void TFAT::FillDiskPage(TPropertyPage& Page) {
@@ -30,5 +31,21 @@ void TFAT::FillDiskPage(TPropertyPage& Page) {
 
 TClusterMap TFAT::FillClusterPage(TPropertyPage& Page, const TFileRec& Entry) {
   ReadMode = TReadMode::Consecutive;
-  return TFileSystem::FillClusterPage(Page, Entry);
+  TClusterMap Map = TFileSystem::FillClusterPage(Page, Entry);
+  if (Entry.Erased && Entry.Location != NoLocation) Page.SetText(IDC_MAP_START_FOUND, StartFoundText(Entry));
+  return Map;
+}
+
+std::string TFAT::StartFoundText(const TFileRec& Entry) const {
+  const TStartDecision* d = StartDecisionOf(Entry);
+  if (Entry.HasMark(MarkStartByType) || (d != nullptr && d->How == TStartFound::FileType))
+    return Host.Text(TXT_START_BY_TYPE);
+  if (d == nullptr || d->Start != Entry.Location) return Host.Text(TXT_START_STORED);
+  switch (d->How) {
+    case TStartFound::Folder: return Host.Text(TXT_START_BY_FOLDER);
+    case TStartFound::Inferred: return Host.Text(TXT_START_INFERRED);
+    case TStartFound::Uncertain:
+      return Host.FormatText(TXT_START_UNCERTAIN, {static_cast<int>(d->Others.size())});
+    default: return Host.Text(TXT_START_STORED);
+  }
 }

@@ -323,7 +323,9 @@ bool TFAT::ScanPath(const std::string& Path, TScanMode) {
     if (Folder->Erased) {
       // Its start cluster may have lost its upper half: find it by its "." entry, unless the user
       // switched folder matching off.
-      if (Options.FolderMatch) MatchFolder(*Folder);
+      const uint32_t Stored = Folder->Location;
+      if (Options.FolderMatch && MatchFolder(*Folder) && Folder->Location != Stored)
+        StartDecisions[Folder] = TStartDecision{Folder->Location, TStartFound::Folder, {}};
       // The folder's cluster now holds existing data, or the folder leads back to one above it:
       // it is shown empty.
       if (GetFatEntry(Folder->Location) != 0 || LeadsBackUp(Folder, &Root, FatType == Fat32)) continue;

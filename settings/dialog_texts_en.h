@@ -38,6 +38,7 @@
 #define DLG_OPTIONS_SCAN "Default Scan options:"
 #define DLG_OPTIONS_TYPE_MATCH "&Perform File Type matching"
 #define DLG_OPTIONS_FOLDER_MATCH "&Perform Directory matching"
+#define DLG_OPTIONS_INFER "&Infer lost start clusters from the allocation"
 
 // Property pages
 #define DLG_PAGE_GENERAL "General"
@@ -74,6 +75,7 @@
 #define DLG_ENTRY_COMPRESSED "Compressed"
 #define DLG_ENTRY_ENCRYPTED "Encrypted"
 #define DLG_MAP_START "Start cluster:"
+#define DLG_MAP_START_FOUND "Start found:"
 #define DLG_MAP_MFT_INDEX "MFT Index:"
 #define DLG_MAP_COUNT "Clusters on disk:"
 #define DLG_MAP_CLUSTER_SIZE "Cluster size:"

@@ -47,5 +47,10 @@
 #define TXT_SYMBOLIC_LINK 604
 #define TXT_BYTES 605
 #define TXT_NO_CLUSTER_MAP 606
+#define TXT_START_STORED 607     // how a FAT file's start cluster was found
+#define TXT_START_BY_TYPE 608
+#define TXT_START_BY_FOLDER 609
+#define TXT_START_INFERRED 610
+#define TXT_START_UNCERTAIN 611  // %d: the other candidates
 #define TXT_MEDIA_FIRST 701  // 701 to 728: drive media descriptions
 #define TXT_MEDIA_LAST 728

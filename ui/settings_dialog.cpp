@@ -67,6 +67,7 @@ void ShowOptions(HWND Page) {
   const TFatOptions& Defaults = GlobalSettings.FatDefaults;
   CheckDlgButton(Page, IDC_OPTIONS_TYPE_MATCH, Defaults.TypeMatch ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(Page, IDC_OPTIONS_FOLDER_MATCH, Defaults.FolderMatch ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(Page, IDC_OPTIONS_INFER, Defaults.Infer ? BST_CHECKED : BST_UNCHECKED);
   CheckRadioButton(Page, IDC_OPTIONS_STANDARD, IDC_OPTIONS_SMART,
                    Defaults.Smart ? IDC_OPTIONS_SMART : IDC_OPTIONS_STANDARD);
 }
@@ -75,6 +76,7 @@ void TakeOptions(HWND Page) {
   TFatOptions& Defaults = GlobalSettings.FatDefaults;
   Defaults.TypeMatch = Checked(Page, IDC_OPTIONS_TYPE_MATCH);
   Defaults.FolderMatch = Checked(Page, IDC_OPTIONS_FOLDER_MATCH);
+  Defaults.Infer = Checked(Page, IDC_OPTIONS_INFER);
   Defaults.Smart = Checked(Page, IDC_OPTIONS_SMART);
 }
 

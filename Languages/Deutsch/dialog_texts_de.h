@@ -38,6 +38,7 @@
 #define DLG_OPTIONS_SCAN "Standard-Suchoptionen:"
 #define DLG_OPTIONS_TYPE_MATCH "&Dateityp-Abgleich durchführen"
 #define DLG_OPTIONS_FOLDER_MATCH "&Ordner-Abgleich durchführen"
+#define DLG_OPTIONS_INFER "&Verlorene Startcluster aus der Belegung ableiten"
 
 // Eigenschaftsseiten
 #define DLG_PAGE_GENERAL "Allgemein"
@@ -74,6 +75,7 @@
 #define DLG_ENTRY_COMPRESSED "Komprimiert"
 #define DLG_ENTRY_ENCRYPTED "Verschlüsselt"
 #define DLG_MAP_START "Startcluster:"
+#define DLG_MAP_START_FOUND "Start gefunden:"
 #define DLG_MAP_MFT_INDEX "MFT-Index:"
 #define DLG_MAP_COUNT "Anzahl Cluster:"
 #define DLG_MAP_CLUSTER_SIZE "Clustergröße:"

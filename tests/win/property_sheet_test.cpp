@@ -385,6 +385,49 @@ TEST_F(PropertySheetTest, AnErasedFatFileShowsItsPartlyUsedClusters) {
   }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
 }
 
+// The used FAT32 stick (G:): the cluster page says how an erased file's start was found, for a
+// file the allocation singles out and for one it leaves between candidates, in both languages.
+TEST_F(PropertySheetTest, TheFatClusterPageSaysHowTheStartWasFound) {
+  if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
+  if (GetDriveTypeA("G:\\") == DRIVE_NO_ROOT_DIR) GTEST_SKIP() << "the used stick is not mapped as G:";
+  for (const bool German : {false, true}) {
+    if (German) UseGerman();
+    TFAT Engine('G' - '@', PluginVolume('G' - '@'), PluginEngineContext());
+    ASSERT_TRUE(Engine.Valid);
+    TFileRec* Inferred = nullptr;
+    TFileRec* Uncertain = nullptr;
+    for (const char* Folder : {"G:\\WORK\\", "G:\\DOCUMENTS\\", "G:\\"}) {
+      if (!Engine.ScanPath(Folder, TScanMode::KeepTree) || !Engine.WalkPath(Folder)) continue;
+      for (TFileRec* c = Engine.Current->FirstChild; c != nullptr; c = c->NextSibling) {
+        if (!c->Erased || c->IsFolder() || c->Size == 0) continue;
+        Engine.AnalyzeEntry(*c);
+        const TFAT::TStartDecision* d = Engine.StartDecisionOf(*c);
+        if (d == nullptr) continue;
+        if (d->How == TFAT::TStartFound::Inferred && Inferred == nullptr) Inferred = c;
+        if (d->How == TFAT::TStartFound::Uncertain && Uncertain == nullptr) Uncertain = c;
+      }
+    }
+    ASSERT_NE(Inferred, nullptr) << "no start inferred on the stick";
+    ASSERT_NE(Uncertain, nullptr) << "no uncertain start on the stick";
+    const std::string Suffix = German ? "-de.bmp" : ".bmp";
+    for (TFileRec* e : {Inferred, Uncertain}) {
+      const TFAT::TStartDecision* d = Engine.StartDecisionOf(*e);
+      const std::string Expected =
+          d->How == TFAT::TStartFound::Inferred
+              ? (German ? "aus der Belegung abgeleitet" : "inferred from the allocation")
+              : (German ? "unsicher, weitere Kandidaten: " : "uncertain, other candidates: ") +
+                    std::to_string(d->Others.size());
+      PropertyTarget.Entry = *e;
+      EXPECT_TRUE(WithSheet(German ? "Eigenschaften" : "Properties", [&](const TSheet& s) {
+        s.Select(1);
+        EXPECT_EQ(s.Text(IDC_MAP_START), std::to_string(e->Location));
+        EXPECT_EQ(s.Text(IDC_MAP_START_FOUND), Expected) << e->Name;
+        s.Shot(((d->How == TFAT::TStartFound::Inferred ? "entry-fat-inferred" : "entry-fat-uncertain") + Suffix).c_str());
+      }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
+    }
+  }
+}
+
 TEST_F(PropertySheetTest, AnNtfsCompressedFileShowsItsCompressedSizeGrouped) {
   if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
   TNTFS Engine('S' - '@', PluginVolume('S' - '@'), PluginEngineContext());
