@@ -69,6 +69,9 @@ bool TImageVolume::ReadSectors(uint64_t First, uint32_t Count, uint32_t BytesPer
   if (Fd < 0) return false;
   uint64_t Offset = 0, Bytes = 0;
   if (!ByteRange(First, Count, BytesPerSector, Offset, Bytes)) return false;
+  if (Offset > Length || Bytes > Length - Offset || Offset > UINT64_MAX - Base || Bytes > UINT64_MAX - Base - Offset)
+    return false;
+  Offset += Base;
   if (Bytes == 0) return true;
   const bool InOrder = Offset == LastEnd;
   LastEnd = Offset + Bytes;

@@ -11,6 +11,10 @@
 class TImageVolume : public TVolume {
  public:
   explicit TImageVolume(std::string APath) : Path(std::move(APath)) {}
+  // The volume that starts Base bytes into the image and holds Length bytes (a partition):
+  // its sector 0 is the one at Base, and reads past Length fail.
+  TImageVolume(std::string APath, uint64_t ABase, uint64_t ALength)
+      : Path(std::move(APath)), Base(ABase), Length(ALength) {}
   ~TImageVolume() override;
   TImageVolume(const TImageVolume&) = delete;
   TImageVolume& operator=(const TImageVolume&) = delete;
@@ -31,6 +35,8 @@ class TImageVolume : public TVolume {
   size_t ReadUpTo(uint64_t Offset, size_t Bytes, void* Buffer) const;
 
   std::string Path;
+  uint64_t Base = 0;
+  uint64_t Length = UINT64_MAX;
   int Fd = -1;
   // The engines read in order (a table's sectors, a file's next cluster): a small read that
   // starts where the last one ended fetches a whole window of the image, and those after it
