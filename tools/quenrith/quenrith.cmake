@@ -17,6 +17,10 @@ add_executable(quenrith ${CMAKE_SOURCE_DIR}/tools/quenrith/quenrith.cpp
 target_include_directories(quenrith PRIVATE ${QUENRITH_CLI_GENERATED})
 target_link_libraries(quenrith PRIVATE quenrith_portable)
 
+# The program on the partitioned disk images (tests/fixtures/make-partitioned-images), in the
+# fixture folder that the test preset names.
+add_test(NAME quenrith_partitioned_disks COMMAND ${CMAKE_SOURCE_DIR}/tools/quenrith/parts_test.sh $<TARGET_FILE:quenrith>)
+
 # Some unit tests meter the heap through the sanitizers' hooks, so without them (the release
 # preset) only the program is built.
 if(NOT QUENRITH_SANITIZERS)

@@ -3,6 +3,11 @@
 //   quenrith tree IMAGE [PATH]                  every item below PATH (default: the root)
 //   quenrith ls IMAGE PATH                      the items of one folder
 //   quenrith get IMAGE REMOTE LOCAL [--overwrite]
+//   quenrith parts IMAGE                        the partitions of a disk image and its table's damage
+//
+// On a disk image with a partition table, IMAGE@N (or --partition N) names partition N as
+// "quenrith parts" numbers it; a disk with one FAT or NTFS partition alone needs no number.
+// --offset BYTES reads the volume that starts so many bytes into the image.
 //
 // Paths inside the image are written like the host's, with backslashes (slashes work too):
 // \Docs\Letters. Items are printed as the test host prints what the plugin gives the file
@@ -13,6 +18,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +32,7 @@
 
 #include "../../disk/dos_time.h"
 #include "../../disk/image_volume.h"
+#include "../../disk/partition_table.h"
 #include "../../engine/engine_host.h"
 #include "../../engine/file_result.h"
 #include "../../engine/file_system.h"
@@ -52,6 +59,10 @@ const uint8_t SignatureTable[] = {
 };
 
 std::string ImagePath;
+// The volume read: the bytes of the image from VolumeBase on, VolumeLength of them.
+uint64_t VolumeBase = 0;
+uint64_t VolumeLength = UINT64_MAX;
+bool WholeImage = true;
 // The engines name the volume by a drive; the program prints paths without it.
 constexpr uint8_t DriveNumber = 3;  // C:
 
@@ -235,14 +246,15 @@ class TSession {
 
   // Which engine reads the image: NTFS by its boot sector's name, FAT by its boot signature.
   bool Open() {
-    std::FILE* f = std::fopen(ImagePath.c_str(), "rb");
-    if (f == nullptr) {
+    const int Fd = open(ImagePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0) {
       fprintf(stderr, "quenrith: cannot open %s: %s\n", ImagePath.c_str(), strerror(errno));
       return false;
     }
     uint8_t Boot[512] = {};
-    const size_t Got = std::fread(Boot, 1, sizeof(Boot), f);
-    std::fclose(f);
+    const ssize_t Read = pread(Fd, Boot, sizeof(Boot), static_cast<off_t>(VolumeBase));
+    close(Fd);
+    const size_t Got = Read < 0 ? 0 : static_cast<size_t>(Read);
     const bool Ntfs = Got >= 11 && memcmp(Boot + 3, "NTFS    ", 8) == 0;
     const bool Fat = Got == 512 && Boot[510] == 0x55 && Boot[511] == 0xAA && !Ntfs;
     if (!Ntfs && !Fat) {
@@ -250,10 +262,12 @@ class TSession {
       return false;
     }
     std::error_code Error;
-    const uintmax_t Bytes = std::filesystem::file_size(ImagePath, Error);
+    uintmax_t Bytes = std::filesystem::file_size(ImagePath, Error);
+    if (!Error && !WholeImage) Bytes = std::min<uintmax_t>(VolumeLength, Bytes > VolumeBase ? Bytes - VolumeBase : 0);
     // A block device has no file size: its scans keep to the engines' own bounds.
     const TEngineContext Context{Host, Error ? TScanLimits{} : ScanLimitsFor(Bytes), true, FileTypeChecker.get()};
-    auto Volume = std::make_unique<TImageVolume>(ImagePath);
+    auto Volume = WholeImage ? std::make_unique<TImageVolume>(ImagePath)
+                             : std::make_unique<TImageVolume>(ImagePath, VolumeBase, VolumeLength);
     if (Ntfs)
       Engine = std::make_unique<TNTFS>(DriveNumber, std::move(Volume), Context);
     else
@@ -392,11 +406,126 @@ int Get(TSession& s, const std::string& Remote, const std::string& Local, bool O
   return strcmp(Result, "FS_FILE_OK") == 0 ? 0 : 1;
 }
 
+// The image's bytes through pread, for the partition table's reader.
+struct TImageBytes {
+  int Fd = -1;
+  uint64_t Size = 0;
+  bool Open() {
+    Fd = open(ImagePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (Fd < 0) {
+      fprintf(stderr, "quenrith: cannot open %s: %s\n", ImagePath.c_str(), strerror(errno));
+      return false;
+    }
+    struct stat Status;
+    if (fstat(Fd, &Status) == 0 && S_ISREG(Status.st_mode)) {
+      Size = static_cast<uint64_t>(Status.st_size);
+    } else {
+      const off_t End = lseek(Fd, 0, SEEK_END);
+      Size = End > 0 ? static_cast<uint64_t>(End) : 0;
+    }
+    return true;
+  }
+  ~TImageBytes() {
+    if (Fd >= 0) close(Fd);
+  }
+  bool Read(uint64_t Offset, size_t Bytes, void* Buffer) const {
+    size_t Got = 0;
+    while (Got < Bytes) {
+      const ssize_t n = pread(Fd, static_cast<uint8_t*>(Buffer) + Got, Bytes - Got, static_cast<off_t>(Offset + Got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      Got += static_cast<size_t>(n);
+    }
+    return true;
+  }
+  TPartitionTable Table() const {
+    return ReadPartitionTable([this](uint64_t Offset, size_t Bytes, void* Buffer) { return Read(Offset, Bytes, Buffer); },
+                              Size);
+  }
+  // The file system at byte Start: "FAT32", "NTFS", ... or "-".
+  std::string FileSystemAt(uint64_t Start) const {
+    uint8_t Boot[512] = {};
+    if (Start >= Size || Size - Start < sizeof(Boot) || !Read(Start, sizeof(Boot), Boot)) return "-";
+    return FileSystemOfBootSector(TByteReader(Boot, sizeof(Boot)));
+  }
+};
+
+int ListPartitions() {
+  TImageBytes Image;
+  if (!Image.Open()) return 2;
+  const TPartitionTable Table = Image.Table();
+  if (Table.Scheme == TPartitionScheme::None) {
+    printf("no partition table (file system %s)\n", Image.FileSystemAt(0).c_str());
+    return 1;
+  }
+  printf("%s\n", Table.Scheme == TPartitionScheme::Gpt ? "GPT" : "MBR");
+  for (const TPartition& p : Table.Partitions)
+    printf("%u %llu %llu %s %s\n", p.Number, static_cast<unsigned long long>(p.Start),
+           static_cast<unsigned long long>(p.Length), p.Type.c_str(), Image.FileSystemAt(p.Start).c_str());
+  for (const std::string& m : Table.Messages) printf("message: %s\n", m.c_str());
+  return 0;
+}
+
+// Sets the volume read: the one at Offset bytes when it is given (>= 0), else partition Number
+// when it is given (> 0), else the one FAT or NTFS partition of a disk image with a table, else
+// the whole image as before.
+bool ChooseVolume(long long Offset, long Number) {
+  if (Offset >= 0) {
+    WholeImage = false;
+    VolumeBase = static_cast<uint64_t>(Offset);
+    return true;
+  }
+  TImageBytes Image;
+  if (!Image.Open()) return false;
+  const TPartitionTable Table = Image.Table();
+  if (Number > 0) {
+    for (const TPartition& p : Table.Partitions)
+      if (p.Number == static_cast<unsigned long>(Number)) {
+        WholeImage = false;
+        VolumeBase = p.Start;
+        VolumeLength = p.Length;
+        return true;
+      }
+    fprintf(stderr, "quenrith: %s has no partition %ld\n", ImagePath.c_str(), Number);
+    return false;
+  }
+  if (Table.Scheme == TPartitionScheme::None) return true;
+  const TPartition* Found = nullptr;
+  size_t Supported = 0;
+  for (const TPartition& p : Table.Partitions)
+    if (Image.FileSystemAt(p.Start) != "-") {
+      Found = &p;
+      ++Supported;
+    }
+  if (Supported != 1) {
+    fprintf(stderr, "quenrith: %s holds %zu FAT or NTFS partitions; name one as IMAGE@N (quenrith parts lists them)\n",
+            ImagePath.c_str(), Supported);
+    return false;
+  }
+  WholeImage = false;
+  VolumeBase = Found->Start;
+  VolumeLength = Found->Length;
+  return true;
+}
+
+// A partition number or byte offset as given: digits only, else -1.
+long long NumberArgument(const char* Text) {
+  if (Text == nullptr || *Text == '\0' || strlen(Text) > 18) return -1;
+  long long Value = 0;
+  for (const char* c = Text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return -1;
+    Value = Value * 10 + (*c - '0');
+  }
+  return Value;
+}
+
 int Usage() {
   fprintf(stderr,
           "usage: quenrith tree IMAGE [PATH]\n"
           "       quenrith ls IMAGE PATH\n"
-          "       quenrith get IMAGE REMOTE LOCAL [--overwrite]\n");
+          "       quenrith get IMAGE REMOTE LOCAL [--overwrite]\n"
+          "       quenrith parts IMAGE\n"
+          "IMAGE may be DISK@N, or take --partition N or --offset BYTES, for a volume inside a disk image.\n");
   return 2;
 }
 
@@ -424,29 +553,59 @@ void UseHugePages(char** argv) {
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   UseHugePages(argv);
+  // The volume's options come out of the arguments; what is left is read as before.
+  long long Offset = -1, Number = -1;
+  std::vector<char*> Args;
+  for (int i = 0; i < argc; ++i) {
+    if ((strcmp(argv[i], "--partition") == 0 || strcmp(argv[i], "--offset") == 0) && i + 1 < argc) {
+      const long long Value = NumberArgument(argv[i + 1]);
+      if (Value < 0 || (argv[i][2] == 'p' && Value == 0)) return Usage();
+      (argv[i][2] == 'p' ? Number : Offset) = Value;
+      ++i;
+      continue;
+    }
+    Args.push_back(argv[i]);
+  }
+  if (Offset >= 0 && Number >= 0) return Usage();
+  argc = static_cast<int>(Args.size());
+  argv = Args.data();
+  if (argc < 3) return Usage();
   const std::string Command = argv[1];
+  std::string Given = argv[2];
+  // DISK@N, unless a file is named so.
+  struct stat Status;
+  const size_t At = Given.find_last_of('@');
+  if (At != std::string::npos && stat(Given.c_str(), &Status) != 0) {
+    const long long Value = NumberArgument(Given.c_str() + At + 1);
+    if (Value > 0 && Number < 0 && Offset < 0) {
+      Number = Value;
+      Given.resize(At);
+    }
+  }
   // A recovery works in the target's folder and opens the volume again there: the image is
   // named by its full path.
-  ImagePath = argv[2];
-  if (char* Full = realpath(argv[2], nullptr)) {
+  ImagePath = Given;
+  if (char* Full = realpath(Given.c_str(), nullptr)) {
     ImagePath = Full;
     free(Full);
   }
+  if (Command == "parts" && argc == 3 && Number < 0 && Offset < 0) return ListPartitions();
   FileTypeChecker = std::make_unique<TFTChecker>(SignatureTable, static_cast<uint32_t>(sizeof(SignatureTable)));
   TSession Session;
+  const auto Open = [&] { return ChooseVolume(Offset, static_cast<long>(Number)) && Session.Open(); };
   if (Command == "tree" && argc <= 4) {
-    if (!Session.Open()) return 2;
+    if (!Open()) return 2;
     const int Status = Tree(Session, InnerPath(argc == 4 ? argv[3] : ""));
     // A large tree is not taken apart record by record: the process ends with it.
     fflush(stdout);
     _exit(Status);
   }
   if (Command == "ls" && argc == 4) {
-    if (!Session.Open()) return 2;
+    if (!Open()) return 2;
     return Ls(Session, InnerPath(argv[3]));
   }
   if (Command == "get" && (argc == 5 || (argc == 6 && strcmp(argv[5], "--overwrite") == 0))) {
-    if (!Session.Open()) return 2;
+    if (!Open()) return 2;
     return Get(Session, InnerPath(argv[3]), argv[4], argc == 6);
   }
   return Usage();
