@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../../disk/dos_time.h"
@@ -226,11 +227,15 @@ char* PutItemHead(const TFileRec& e, char* Head) {
 }
 
 // One item as the test host prints the find data: attributes, size, time, name.
-void PrintItem(const TFileRec& e, const std::string& Prefix, const std::string& Shown, std::string& Out) {
+void PrintItem(const TFileRec& e, const std::string& Prefix, std::string_view Shown, std::string& Out) {
   char Head[48];
   Out.append(Head, static_cast<size_t>(PutItemHead(e, Head) - Head));
   Out += Prefix;
-  Out += CutToUnits(Shown, HostNameLength);
+  // A name of no more bytes than the find data holds units fits whole.
+  if (Shown.size() <= HostNameLength)
+    Out.append(Shown.data(), Shown.size());
+  else
+    Out += CutToUnits(std::string(Shown), HostNameLength);
   Out.push_back('\n');
   // Long listings go out in large writes.
   if (Out.size() > (1u << 16)) {
@@ -347,7 +352,7 @@ int Tree(TSession& s, const std::string& Path) {
     // The tree stands while the command runs: the children of a folder are walked after it.
     TUnicodePaths Paths;
     const auto Print = [&](const std::string&, TFileRec& e) {
-      PrintItem(e, Paths.Of(e.Parent), std::string(e.UnicodeName()), Out);
+      PrintItem(e, Paths.Of(e.Parent), e.UnicodeName(), Out);
       ++Count;
       return true;
     };
@@ -364,7 +369,7 @@ int Ls(TSession& s, const std::string& Path) {
   TFileRec* First = nullptr;
   const bool Found = s.List(Path, First);
   size_t Count = 0;
-  for (TFileRec* e = First; e != nullptr; e = e->NextSibling, ++Count) PrintItem(*e, std::string(), std::string(e->UnicodeName()), Out);
+  for (TFileRec* e = First; e != nullptr; e = e->NextSibling, ++Count) PrintItem(*e, std::string(), e->UnicodeName(), Out);
   PrintEnding(Found, Count, Out);
   fwrite(Out.data(), 1, Out.size(), stdout);
   return Found ? 0 : 1;
