@@ -32,7 +32,7 @@ set(QUENRITH_WIN32_SOURCES
   ui/save_dialog.cpp
   ui/settings_dialog.cpp
   ui/wait_dialog.cpp
-  ui/wide_text.cpp
+  settings/wide_text.cpp
 )
 set(QUENRITH_SYSTEM_LIBS user32 gdi32 comctl32 comdlg32 shell32 advapi32 kernel32)
 

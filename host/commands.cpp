@@ -14,7 +14,7 @@
 #include "plugin_state.h"
 #include "win32_engine_host.h"
 #include "../engine/unicode_text.h"
-#include "../ui/wide_text.h"
+#include "../settings/wide_text.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "listing.h"
 #include "retrieval.h"
 #include "plugin_state.h"
-#include "../ui/wide_text.h"
+#include "../settings/wide_text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "host_api.h"
 #include "plugin_state.h"
 #include "win32_engine_host.h"
-#include "../ui/wide_text.h"
+#include "../settings/wide_text.h"
 
 namespace {
 
@@ -144,18 +144,27 @@ TListingStart StartListing(const char* Path, TOpenFolder& Open, TNameForm Form =
 
 }  // namespace
 
-HANDLE ListFirst(const char* Path, WIN32_FIND_DATAA* FindData) {
+namespace {
+
+// The two forms of find data, filled the same way.
+void FillDrive(char Letter, WIN32_FIND_DATAA* FindData) { FillDriveItem(Letter, FindData); }
+void FillDrive(char Letter, WIN32_FIND_DATAW* FindData) { FillDriveItemW(Letter, FindData); }
+void FillEntry(const TFileRec& Entry, WIN32_FIND_DATAA* FindData) { FillEntryItem(Entry, FindData); }
+void FillEntry(const TFileRec& Entry, WIN32_FIND_DATAW* FindData) { FillEntryItemW(Entry, FindData); }
+
+template <typename TFindData>
+HANDLE ListFirstOf(const char* Path, TFindData* FindData, TNameForm Form) {
   if (!ListingBlocked) ZeroMemory(FindData, sizeof(*FindData));
   TOpenFolder Open;
-  switch (StartListing(Path, Open)) {
+  switch (StartListing(Path, Open, Form)) {
     case TListingStart::Drives: {
       auto* Handle = new TFindHandle{TFindKind::Drives, nullptr, 1, TEngineRef()};
-      FillDriveItem(Drives.Letters[0], FindData);
+      FillDrive(Drives.Letters[0], FindData);
       return reinterpret_cast<HANDLE>(Handle);
     }
     case TListingStart::Folder: {
       auto* Handle = new TFindHandle{TFindKind::Folder, Open.First, 0, std::move(Open.Engine)};
-      FillEntryItem(*Open.First, FindData);
+      FillEntry(*Open.First, FindData);
       return reinterpret_cast<HANDLE>(Handle);
     }
     case TListingStart::Nothing:
@@ -164,65 +173,35 @@ HANDLE ListFirst(const char* Path, WIN32_FIND_DATAA* FindData) {
   return INVALID_HANDLE_VALUE;
 }
 
-BOOL ListNext(HANDLE Handle, WIN32_FIND_DATAA* FindData) {
+template <typename TFindData>
+BOOL ListNextOf(HANDLE Handle, TFindData* FindData) {
   RefreshParentWindow();
   if (Handle == INVALID_HANDLE_VALUE || Handle == nullptr) return FALSE;
   auto* Find = reinterpret_cast<TFindHandle*>(Handle);
   if (Find->Kind == TFindKind::Drives) {
     if (Drives.Count > Find->Index) {
       ++Find->Index;
-      FillDriveItem(Drives.Letters[static_cast<size_t>(Find->Index - 1)], FindData);
+      FillDrive(Drives.Letters[static_cast<size_t>(Find->Index - 1)], FindData);
       return TRUE;
     }
     return FALSE;
   }
   if (Find->Kind == TFindKind::Folder && Find->Current != nullptr && Find->Current->NextSibling != nullptr) {
     Find->Current = Find->Current->NextSibling;
-    FillEntryItem(*Find->Current, FindData);
+    FillEntry(*Find->Current, FindData);
     return TRUE;
   }
   return FALSE;
 }
 
+}  // namespace
+
+HANDLE ListFirst(const char* Path, WIN32_FIND_DATAA* FindData) { return ListFirstOf(Path, FindData, TNameForm::Ansi); }
+BOOL ListNext(HANDLE Handle, WIN32_FIND_DATAA* FindData) { return ListNextOf(Handle, FindData); }
 HANDLE ListFirstW(const std::string& Path, WIN32_FIND_DATAW* FindData) {
-  if (!ListingBlocked) ZeroMemory(FindData, sizeof(*FindData));
-  TOpenFolder Open;
-  switch (StartListing(Path.c_str(), Open, TNameForm::Unicode)) {
-    case TListingStart::Drives: {
-      auto* Handle = new TFindHandle{TFindKind::Drives, nullptr, 1, TEngineRef()};
-      FillDriveItemW(Drives.Letters[0], FindData);
-      return reinterpret_cast<HANDLE>(Handle);
-    }
-    case TListingStart::Folder: {
-      auto* Handle = new TFindHandle{TFindKind::Folder, Open.First, 0, std::move(Open.Engine)};
-      FillEntryItemW(*Open.First, FindData);
-      return reinterpret_cast<HANDLE>(Handle);
-    }
-    case TListingStart::Nothing:
-      break;
-  }
-  return INVALID_HANDLE_VALUE;
+  return ListFirstOf(Path.c_str(), FindData, TNameForm::Unicode);
 }
-
-BOOL ListNextW(HANDLE Handle, WIN32_FIND_DATAW* FindData) {
-  RefreshParentWindow();
-  if (Handle == INVALID_HANDLE_VALUE || Handle == nullptr) return FALSE;
-  auto* Find = reinterpret_cast<TFindHandle*>(Handle);
-  if (Find->Kind == TFindKind::Drives) {
-    if (Drives.Count > Find->Index) {
-      ++Find->Index;
-      FillDriveItemW(Drives.Letters[static_cast<size_t>(Find->Index - 1)], FindData);
-      return TRUE;
-    }
-    return FALSE;
-  }
-  if (Find->Kind == TFindKind::Folder && Find->Current != nullptr && Find->Current->NextSibling != nullptr) {
-    Find->Current = Find->Current->NextSibling;
-    FillEntryItemW(*Find->Current, FindData);
-    return TRUE;
-  }
-  return FALSE;
-}
+BOOL ListNextW(HANDLE Handle, WIN32_FIND_DATAW* FindData) { return ListNextOf(Handle, FindData); }
 
 int ListClose(HANDLE Handle) {
   RefreshParentWindow();

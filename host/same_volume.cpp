@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "../ui/wide_text.h"
+#include "../settings/wide_text.h"
 #include "target_path.h"
 
 namespace {

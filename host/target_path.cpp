@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "../ui/wide_text.h"
+#include "../settings/wide_text.h"
 
 namespace {
 

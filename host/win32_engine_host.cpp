@@ -11,7 +11,7 @@
 #include "../ui/rename_dialog.h"
 #include "../ui/save_dialog.h"
 #include "../ui/wait_dialog.h"
-#include "../ui/wide_text.h"
+#include "../settings/wide_text.h"
 #include "../engine/file_rec.h"
 #include "../engine/file_system.h"
 #include "../fat/fat.h"
@@ -81,13 +81,7 @@ class TWin32EngineHost : public TEngineHost {
   }
 
   std::string WideToAnsi(const char16_t* Text, size_t Length) override {
-    if (Length == 0) return std::string();
-    const auto* Wide = reinterpret_cast<const wchar_t*>(Text);
-    const int n = WideCharToMultiByte(CP_ACP, 0, Wide, static_cast<int>(Length), nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return std::string();
-    std::string Ansi(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, Wide, static_cast<int>(Length), &Ansi[0], n, nullptr, nullptr);
-    return Ansi;
+    return ::WideToAnsi(reinterpret_cast<const wchar_t*>(Text), Length);
   }
 
   std::string OemToUtf8(const std::string& Oem) override { return CodePageToUtf8(CP_OEMCP, Oem); }

@@ -6,6 +6,7 @@
 
 #include "../engine/unicode_text.h"
 #include "text_ids.h"
+#include "wide_text.h"
 
 HMODULE LanguageModule = nullptr;
 std::string Language;
@@ -30,33 +31,6 @@ bool HasVersionText(HMODULE Module) {
   return lstrcmpiA(LoadAnsiTextFrom(Module, TXT_MODULE_VERSION).c_str(), ProductCaption) == 0;
 }
 
-std::string WideUtf8(const wchar_t* Text, size_t Length) {
-  return Utf16ToUtf8(reinterpret_cast<const char16_t*>(Text), Length);
-}
-
-std::wstring Utf8Wide(const std::string& Text) {
-  const std::u16string Units = Utf8ToUtf16(Text);
-  return std::wstring(Units.begin(), Units.end());
-}
-
-std::wstring AnsiWide(const std::string& Text) {
-  if (Text.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring Wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), &Wide[0], n);
-  return Wide;
-}
-
-std::string WideAnsi(const std::wstring& Text) {
-  if (Text.empty()) return std::string();
-  const int n = WideCharToMultiByte(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return std::string();
-  std::string Ansi(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), &Ansi[0], n, nullptr, nullptr);
-  return Ansi;
-}
-
 void SetRowText(HWND ListView, int Row, int Column, const std::wstring& Text) {
   LVITEMW Sub = {};
   Sub.iSubItem = Column;
@@ -70,7 +44,7 @@ std::string LoadTextFrom(HMODULE Module, int Id) {
   // The string table holds UTF-16: a module's texts come out whole, whatever the code page.
   wchar_t Buffer[TextBuffer];
   const int Length = LoadStringW(Module, static_cast<UINT>(Id), Buffer, static_cast<int>(TextBuffer));
-  return Length > 0 ? WideUtf8(Buffer, static_cast<size_t>(Length)) : std::string();
+  return Length > 0 ? WideToUtf8(Buffer, static_cast<size_t>(Length)) : std::string();
 }
 
 std::string LoadText(int Id) { return LoadTextFrom(LanguageModule, Id); }
@@ -149,15 +123,15 @@ void ChooseLanguageHelpFile() {
 
 void AddLanguageRow(HWND ListView, const std::string& Name, const std::string& Author,
                     const std::string& FileName) {
-  const std::wstring WideName = Utf8Wide(Name);
+  const std::wstring WideName = Utf8ToWide(Name);
   LVITEMW Item = {};
   Item.mask = LVIF_TEXT;
   Item.iItem = 1000;
   Item.pszText = const_cast<wchar_t*>(WideName.c_str());
   const int Row = static_cast<int>(SendMessageW(ListView, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&Item)));
   if (Row < 0) return;
-  SetRowText(ListView, Row, 1, Utf8Wide(Author));
-  SetRowText(ListView, Row, 2, AnsiWide(FileName));
+  SetRowText(ListView, Row, 1, Utf8ToWide(Author));
+  SetRowText(ListView, Row, 2, CodePageToWide(CP_ACP, FileName));
 }
 
 std::string LanguageRowFileName(HWND ListView, int Row) {
@@ -169,7 +143,7 @@ std::string LanguageRowFileName(HWND ListView, int Row) {
   Item.cchTextMax = static_cast<int>(TextBuffer);
   const LRESULT Length = SendMessageW(ListView, LVM_GETITEMTEXTW, static_cast<WPARAM>(Row), reinterpret_cast<LPARAM>(&Item));
   if (Length <= 0) return std::string();
-  return WideAnsi(std::wstring(Name, static_cast<size_t>(Length)));
+  return WideToAnsi(std::wstring(Name, static_cast<size_t>(Length)));
 }
 
 int ListLanguageModules(HWND ListView, const std::string& Current) {

@@ -2,19 +2,11 @@
 
 #include "../engine/unicode_text.h"
 #include "ini_file.h"
+#include "wide_text.h"
 
 namespace {
 
 const char* const PathKey = "Recovery Path";
-
-std::wstring WideOf(const std::string& Utf8) {
-  const std::u16string Units = Utf8ToUtf16(Utf8);
-  return std::wstring(Units.begin(), Units.end());
-}
-
-std::string Utf8Of(const std::wstring& Wide) {
-  return Utf16ToUtf8(reinterpret_cast<const char16_t*>(Wide.data()), Wide.size());
-}
 
 std::string UnicodeKey(const char* Name) { return std::string(Name) + UnicodeFormSuffix; }
 
@@ -76,9 +68,9 @@ std::string UnescapeUnicodeText(const std::string& Escaped) {
 bool ExactAnsiForm(const std::string& Utf8, std::string& Ansi) {
   Ansi.clear();
   if (Utf8.empty()) return true;
-  const std::wstring Wide = WideOf(Utf8);
+  const std::wstring Wide = Utf8ToWide(Utf8);
   // A malformed piece of UTF-8 has no exact form in any code page.
-  if (Utf8Of(Wide) != Utf8) return false;
+  if (WideToUtf8(Wide) != Utf8) return false;
   const UINT CodePage = GetACP();
   // UTF-8 and UTF-7 take neither flag nor stand-in question.
   const bool Unicode = CodePage == CP_UTF8 || CodePage == CP_UTF7;
@@ -95,14 +87,7 @@ bool ExactAnsiForm(const std::string& Utf8, std::string& Ansi) {
   return true;
 }
 
-std::string AnsiTextToUtf8(const std::string& Ansi) {
-  if (Ansi.empty()) return std::string();
-  const int n = MultiByteToWideChar(CP_ACP, 0, Ansi.data(), static_cast<int>(Ansi.size()), nullptr, 0);
-  if (n <= 0) return std::string();
-  std::wstring Wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, Ansi.data(), static_cast<int>(Ansi.size()), &Wide[0], n);
-  return Utf8Of(Wide);
-}
+std::string AnsiTextToUtf8(const std::string& Ansi) { return CodePageToUtf8(CP_ACP, Ansi); }
 
 std::string ReadRecoveryPath() {
   if (IniFile == nullptr) return std::string();
@@ -113,9 +98,9 @@ std::string ReadRecoveryPath() {
 }
 
 std::vector<std::string> WithRecentPath(std::vector<std::string> List, const std::string& Path, size_t Max) {
-  const std::wstring Wide = WideOf(Path);
+  const std::wstring Wide = Utf8ToWide(Path);
   for (auto i = List.begin(); i != List.end();)
-    i = lstrcmpiW(WideOf(*i).c_str(), Wide.c_str()) == 0 ? List.erase(i) : i + 1;
+    i = lstrcmpiW(Utf8ToWide(*i).c_str(), Wide.c_str()) == 0 ? List.erase(i) : i + 1;
   List.insert(List.begin(), Path);
   if (List.size() > Max) List.resize(Max);
   return List;
@@ -161,7 +146,7 @@ void WriteRecentPaths(const char* SectionName, const std::vector<std::string>& P
 
 void LoadRecentPaths(HWND Combo, const char* SectionName) {
   for (const std::string& Path : ReadRecentPaths(SectionName)) {
-    const std::wstring Wide = WideOf(Path);
+    const std::wstring Wide = Utf8ToWide(Path);
     SendMessageW(Combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide.c_str()));
   }
 }
@@ -177,7 +162,7 @@ void SaveRecentPaths(HWND Combo, const char* SectionName) {
     Item.resize(static_cast<size_t>(Length));
     // Items are folder paths; a longer one (typed into the file by hand) is cut, never overrun.
     if (Item.size() > MAX_PATH) Item.resize(MAX_PATH);
-    Paths.push_back(Utf8Of(Item));
+    Paths.push_back(WideToUtf8(Item));
   }
   WriteRecentPaths(SectionName, Paths);
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "handles.h"
-#include "wide_text.h"
+#include "../settings/wide_text.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "control_ids.h"
 #include "gradient.h"
 #include "ui_host.h"
-#include "wide_text.h"
+#include "../settings/wide_text.h"
 
 TFont BoldFont;
 TFont LinkFont;

@@ -4,7 +4,7 @@
 #include "control_ids.h"
 #include "dialog.h"
 #include "message_layout.h"
-#include "wide_text.h"
+#include "../settings/wide_text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "cluster_map.h"
 #include "dialog.h"
 #include "ui_host.h"
-#include "wide_text.h"
+#include "../settings/wide_text.h"
 
 TProperty PropertyTarget;
 

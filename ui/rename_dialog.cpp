@@ -2,7 +2,7 @@
 
 #include "../settings/language.h"
 #include "control_ids.h"
-#include "wide_text.h"
+#include "../settings/wide_text.h"
 
 INT_PTR TRenameDialog::DialogProc(HWND Dialog, UINT Msg, WPARAM WParam, LPARAM LParam) {
   switch (Msg) {

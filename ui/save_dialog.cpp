@@ -11,7 +11,7 @@
 #include "message_dialog.h"
 #include "ui_host.h"
 #include "wait_dialog.h"
-#include "wide_text.h"
+#include "../settings/wide_text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "dialog.h"
 #include "message_dialog.h"
 #include "ui_host.h"
-#include "wide_text.h"
+#include "../settings/wide_text.h"
 
 namespace {
 

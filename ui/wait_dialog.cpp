@@ -7,7 +7,7 @@
 #include "control_ids.h"
 #include "dialog.h"
 #include "ui_host.h"
-#include "wide_text.h"
+#include "../settings/wide_text.h"
 
 TWaitDialog* WaitDialog = nullptr;
 

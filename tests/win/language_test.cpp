@@ -9,7 +9,7 @@
 #include "settings/language.h"
 #include "settings/text_ids.h"
 #include "test_support.h"
-#include "ui/wide_text.h"
+#include "settings/wide_text.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "ui/cluster_map.h"
 #include "ui/property_sheet.h"
 #include "ui/wait_dialog.h"
-#include "ui/wide_text.h"
+#include "settings/wide_text.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "test_support.h"
 #include "ui/save_dialog.h"
 #include "ui/wait_dialog.h"
-#include "ui/wide_text.h"
+#include "settings/wide_text.h"
 #include "ui/control_ids.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "settings/ini_file.h"
 #include "settings/recent_paths.h"
 #include "test_support.h"
-#include "ui/wide_text.h"
+#include "settings/wide_text.h"
 
 namespace {
 

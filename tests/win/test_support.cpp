@@ -2,7 +2,7 @@
 
 #include "../../tools/wfxhost/dialog_robot.h"
 #include "ui/dialog.h"
-#include "ui/wide_text.h"
+#include "settings/wide_text.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

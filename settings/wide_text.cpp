@@ -25,11 +25,11 @@ std::wstring CodePageToWide(UINT CodePage, const std::string& Text) {
   return Wide;
 }
 
-std::string WideToAnsi(const std::wstring& Text) {
-  if (Text.empty()) return std::string();
-  const int n = WideCharToMultiByte(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), nullptr, 0, nullptr, nullptr);
+std::string WideToAnsi(const wchar_t* Text, size_t Length) {
+  if (Text == nullptr || Length == 0) return std::string();
+  const int n = WideCharToMultiByte(CP_ACP, 0, Text, static_cast<int>(Length), nullptr, 0, nullptr, nullptr);
   if (n <= 0) return std::string();
   std::string Ansi(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, Text.data(), static_cast<int>(Text.size()), &Ansi[0], n, nullptr, nullptr);
+  WideCharToMultiByte(CP_ACP, 0, Text, static_cast<int>(Length), &Ansi[0], n, nullptr, nullptr);
   return Ansi;
 }

@@ -16,5 +16,6 @@ std::string WideToUtf8(const wchar_t* Text);
 std::wstring CodePageToWide(UINT CodePage, const std::string& Text);
 inline std::string CodePageToUtf8(UINT CodePage, const std::string& Text) { return WideToUtf8(CodePageToWide(CodePage, Text)); }
 // UTF-16 to the ANSI code page, as WideCharToMultiByte gives it ('?' for what it lacks).
-std::string WideToAnsi(const std::wstring& Text);
+std::string WideToAnsi(const wchar_t* Text, size_t Length);
+inline std::string WideToAnsi(const std::wstring& Text) { return WideToAnsi(Text.data(), Text.size()); }
 inline std::string Utf8ToAnsi(const std::string& Utf8) { return WideToAnsi(Utf8ToWide(Utf8)); }
