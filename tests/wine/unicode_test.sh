@@ -25,11 +25,14 @@ fi
 
 . "$here/lib.sh"
 fixtures=$2 mnt=$3
+messages=$(mktemp)
+trap 'rm -f "$messages"' EXIT
 suite="Unicode names (win32, win64)"
 cd "$repo" || exit 1
 
 for b in win32 win64; do
-    host_run() { wine "build/$b/wfxhost.exe" "$@" "build/$b/Quenrith.dll" "${cmd[@]}" 2>/dev/null | tr -d '\r'; }
+    # Wine's own messages go to a file, shown when a copy fails.
+    host_run() { wine "build/$b/wfxhost.exe" "$@" "build/$b/Quenrith.dll" "${cmd[@]}" 2>"$messages" | tr -d '\r'; }
     for pair in J:unicode-fat16 K:unicode-ntfs; do
         letter=${pair%%:*} image=${pair#*:}
         base=$fixtures/$image
@@ -64,6 +67,7 @@ for b in win32 win64; do
                 continue
             fi
             expect_eq "${line%% *}" FS_FILE_OK "$b $image: get $remote"
+            [ "${line%% *}" = FS_FILE_OK ] || { printf '%s\n' "$line"; cat "$messages"; } | sed 's/^/    /' >&2
             got=$(sha256sum "$mnt/$b-$letter/$k/$name" 2>/dev/null | cut -d' ' -f1)
             expect_eq "$got" "$sha" "$b $image: $remote recovered byte for byte under its name"
         done < <(python3 "$here/compare_unicode_listing.py" --files "$mnt/$b-$letter.tree" "$base" "$letter")
