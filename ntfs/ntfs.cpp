@@ -13,8 +13,8 @@
 namespace {
 
 
-// At most this many sectors go into one read, whatever the run's length.
-constexpr uint64_t MaxSectorsPerRead = 2048;
+// At most this many bytes go into one read, whatever the run's length or the sector size.
+constexpr uint64_t MaxBytesPerRead = 1u << 20;
 // An attribute list longer than this is not one NTFS writes (entries of at least 26 bytes for
 // every record of a large MFT would not need it): it is not read.
 constexpr uint64_t MaxListBytes = 1u << 20;
@@ -211,8 +211,9 @@ bool TNTFS::ReadWholeStream(const TRunList& Runs, std::vector<uint8_t>& Buffer, 
     uint64_t Sector = r.Lcn * SectorsPerCluster;
     uint64_t Left = std::min<uint64_t>(r.Inside() * SectorsPerCluster,
                                        (Size - At + BytesPerSector - 1) / static_cast<uint64_t>(BytesPerSector));
+    const uint64_t SectorsPerRead = std::max<uint64_t>(1, MaxBytesPerRead / static_cast<uint64_t>(BytesPerSector));
     while (Left > 0) {
-      const uint64_t Count = std::min(Left, MaxSectorsPerRead);
+      const uint64_t Count = std::min(Left, SectorsPerRead);
       Piece.assign(static_cast<size_t>(Count * BytesPerSector), 0);
       if (!ReadSectors(Sector, static_cast<uint32_t>(Count), Piece.data())) {
         Buffer.clear();

@@ -22,6 +22,7 @@
 #include "engine/tree_walk.h"
 #include "ntfs/ntfs.h"
 #include "ntfs/ntfs_layout.h"
+#include "settings/text_ids.h"
 #include "engine_context.h"
 #include "fixture_description.h"
 #include "fixture_required.h"
@@ -235,4 +236,39 @@ TEST(NtfsWindowsSample, TwoMibClustersOpenThroughThePartitionTable) {
   for (const auto& [Path, Rec] : Listed) EXPECT_TRUE(Rec->IsFolder()) << Path;
   Engine.reset();
   SetVolumeFactory(nullptr);
+}
+
+// The 4096-byte-sector image with its sectors-per-cluster byte changed: a shift that gives
+// clusters past 2 MiB, or one past 31 bits, turns the volume away with the boot-sector message,
+// and so does 2 MiB itself, where the record field of one cluster would give records of 2 MiB;
+// a wrong count stored as it is leaves the geometry it gives.
+TEST(NtfsGeometryDamaged, ClusterByteOutOfBoundsTurnsTheVolumeAway) {
+  const std::vector<uint8_t> Image = ReadFile(FixturesFolder() + "ntfs-4k.img");
+  if (FixturesFolder().empty() || Image.empty())
+    FIXTURE_MISSING("QUENRITH_FIXTURES holds no ntfs-4k.img (tests/fixtures/make-ntfs-geometry-images)");
+  struct TCase {
+    uint8_t Byte;
+    bool Valid;
+    uint32_t BytesPerCluster;
+  };
+  for (const TCase& c : {TCase{0xF6, false, 0}, TCase{0x81, false, 0}, TCase{0xF7, false, 0},
+                         TCase{0x02, true, 8192}, TCase{0x10, true, 65536}}) {
+    SCOPED_TRACE(static_cast<int>(c.Byte));
+    TVolumeSlot Slot;
+    TVolumeSlot::Next() = Image;
+    TVolumeSlot::Next()[NtfsBoot::SectorsPerCluster] = c.Byte;
+    TRecordingHost Host;
+    SetTestHost(&Host);
+    {
+      TNTFS Engine(11, TestVolume(11), TestContext());
+      EXPECT_EQ(Engine.Valid, c.Valid);
+      if (c.Valid) {
+        EXPECT_EQ(Engine.BytesPerCluster, c.BytesPerCluster);
+        EXPECT_TRUE(Host.Messages.empty());
+      } else {
+        EXPECT_EQ(Host.Messages, std::vector<std::string>{std::to_string(TXT_WARNING) + ":" + std::to_string(TXT_NTFS_BOOT)});
+      }
+    }
+    SetTestHost(nullptr);
+  }
 }
