@@ -63,5 +63,8 @@ for b in win32 win64; do
         expect_line "$(grep -F ' :: ' -v "$out/$b-N.tree")" "00000016 0 - \\N:$folder" "$b Windows 2 MiB sample: folder $folder"
     done < <(present_folders "$fixtures/ntfs-win2m")
     expect_eq "$(grep -cE '^[0-9A-F]{8} [0-9]+ [0-9-]{10} ' "$out/$b-N.tree")" 0 "$b Windows 2 MiB sample: no erased file"
+    # quenrith finds the partition on the whole disk by its table and lists what the DLL lists.
+    expect_eq "$(build/native/quenrith tree "$fixtures/ntfs-win2m-disk.raw" 2>&1)" "$(sed 's/\\N:\\/\\/' "$out/$b-N.tree")" \
+        "$b Windows 2 MiB sample: quenrith on the whole disk lists what the DLL lists"
 done
 finish
