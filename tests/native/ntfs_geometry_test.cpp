@@ -45,6 +45,26 @@ struct TImageSlot {
   }
 };
 
+// A drive of 4096-byte sectors as Windows reads it raw: a read that is not whole 4096-byte
+// sectors at a 4096-byte boundary fails, and is counted.
+class TFourKibDrive : public TVolume {
+ public:
+  explicit TFourKibDrive(const std::string& Path) : Image(Path) {}
+  bool Open() override { return Image.Open(); }
+  void Close() override { Image.Close(); }
+  bool IsOpen() const override { return Image.IsOpen(); }
+  bool ReadSectors(uint64_t First, uint32_t Count, uint32_t BytesPerSector, void* Buffer) override {
+    ++Reads;
+    if (BytesPerSector % 4096 != 0) {
+      ++Misaligned;
+      return false;
+    }
+    return Image.ReadSectors(First, Count, BytesPerSector, Buffer);
+  }
+  TImageVolume Image;
+  static inline int Reads = 0, Misaligned = 0;
+};
+
 class TCaptureHost : public TEngineHost {
  public:
   std::vector<uint8_t> Data;
@@ -271,4 +291,34 @@ TEST(NtfsGeometryDamaged, ClusterByteOutOfBoundsTurnsTheVolumeAway) {
     }
     SetTestHost(nullptr);
   }
+}
+
+// On a drive that reads only whole 4096-byte sectors the engine reads every one of its requests
+// so, the boot sector included, and every erased file still comes back.
+TEST(NtfsGeometryDrive, EveryReadIsWholeFourKibSectors) {
+  const std::string Base = FixturesFolder() + "ntfs-4k";
+  if (FixturesFolder().empty() || !Exists(Base + ".img"))
+    FIXTURE_MISSING("QUENRITH_FIXTURES holds no ntfs-4k.img (tests/fixtures/make-ntfs-geometry-images)");
+  TFourKibDrive::Reads = TFourKibDrive::Misaligned = 0;
+  TCaptureHost Host;
+  SetTestHost(&Host);
+  auto Engine = std::make_unique<TNTFS>(11, std::make_unique<TFourKibDrive>(Base + ".img"), TestContext());
+  ASSERT_TRUE(Engine->Valid);
+  const std::map<std::string, TFileRec*> Listed = ListTree(*Engine);
+  size_t Files = 0;
+  for (const TDescribed& d : ReadDescription(Base + ".erased")) {
+    if (d.Kind != "file") continue;
+    SCOPED_TRACE(d.Path);
+    const auto Found = Listed.find(d.Path);
+    ASSERT_NE(Found, Listed.end());
+    TFileRec Entry = *Found->second;
+    ASSERT_TRUE(Engine->RecoverEntry(Entry, "out\\x", true));
+    EXPECT_EQ(Sha256(Host.Data), d.Sha);
+    ++Files;
+  }
+  EXPECT_GE(Files, 4u);
+  EXPECT_GT(TFourKibDrive::Reads, 0);
+  EXPECT_EQ(TFourKibDrive::Misaligned, 0);
+  Engine.reset();
+  SetTestHost(nullptr);
 }
