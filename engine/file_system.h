@@ -66,7 +66,7 @@ class TFileSystem {
   std::string FileSystemName;  // "FAT" or "NTFS": template prefix and INI section
   std::string RecoveryPath;
   int32_t Operation = 0;
-  uint8_t SectorsPerCluster = 0;
+  uint32_t SectorsPerCluster = 0;  // up to 4096 (NTFS clusters of 2 MiB)
   int32_t BytesPerSector = 0;
   int64_t ProgressTotal = 0;
   uint32_t BytesPerCluster = 0;

@@ -7,8 +7,23 @@
 namespace {
 
 constexpr uint32_t MaxRecordSize = 65536;
+// The largest count the raw byte holds as it is; above it the byte is a negative shift.
+constexpr uint8_t LargestPlainCount = 0x80;
+
+bool PowerOfTwo(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
 }  // namespace
+
+uint32_t NtfsSectorsPerCluster(uint8_t Field, uint32_t BytesPerSector) {
+  uint32_t Count = Field;
+  if (Field > LargestPlainCount) {
+    const uint32_t Shift = 256u - Field;
+    if (Shift >= 32) return 0;
+    Count = 1u << Shift;
+  }
+  if (static_cast<uint64_t>(Count) * BytesPerSector > MaxNtfsClusterBytes) return 0;
+  return Count;
+}
 
 uint32_t NtfsRecordSize(int8_t Field, uint32_t BytesPerCluster) {
   if (Field > 0) {
@@ -24,7 +39,8 @@ bool ParseNtfsBootSector(const uint8_t* Bytes, size_t Size, TNtfsBootSector& Boo
   const TByteReader b(Bytes, Size);
   if (!b.Has(0, NtfsBoot::Size)) return false;
   Boot.BytesPerSector = b.U16(NtfsBoot::BytesPerSector);
-  Boot.SectorsPerCluster = b.U8(NtfsBoot::SectorsPerCluster);
+  Boot.SectorsPerClusterField = b.U8(NtfsBoot::SectorsPerCluster);
+  Boot.SectorsPerCluster = NtfsSectorsPerCluster(Boot.SectorsPerClusterField, Boot.BytesPerSector);
   Boot.BytesPerCluster = Boot.BytesPerSector * Boot.SectorsPerCluster;
   Boot.SectorsPerTrack = b.U16(NtfsBoot::SectorsPerTrack);
   Boot.NumberOfHeads = b.U16(NtfsBoot::NumberOfHeads);
@@ -40,7 +56,8 @@ bool ParseNtfsBootSector(const uint8_t* Bytes, size_t Size, TNtfsBootSector& Boo
   if (Boot.BytesPerSector == 0 || Boot.SectorsPerCluster == 0) return false;
   Boot.TotalClusters = Boot.TotalSectors / Boot.SectorsPerCluster;
   Boot.SectorsPerRecord = Boot.BytesPerRecord / Boot.BytesPerSector;
-  if (!EitherGeometryFieldLegal(Boot.BytesPerSector, Boot.SectorsPerCluster)) return false;
+  // Either field may be odd, not both; a count the byte encodes as a shift is a power of two.
+  if (!LegalBytesPerSector(Boot.BytesPerSector) && !PowerOfTwo(Boot.SectorsPerCluster)) return false;
   // A record smaller than a sector cannot be read or protected by the update sequence.
   return Boot.SectorsPerRecord != 0;
 }

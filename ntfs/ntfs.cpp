@@ -13,11 +13,13 @@
 namespace {
 
 
-// At most this many sectors go into one read, whatever the run's length.
-constexpr uint64_t MaxSectorsPerRead = 2048;
+// At most this many bytes go into one read, whatever the run's length or the sector size.
+constexpr uint64_t MaxBytesPerRead = 1u << 20;
 // An attribute list longer than this is not one NTFS writes (entries of at least 26 bytes for
 // every record of a large MFT would not need it): it is not read.
 constexpr uint64_t MaxListBytes = 1u << 20;
+// The boot sector is read in one piece of this many bytes where the volume has them.
+constexpr size_t MaxBootRead = 4096;
 
 }  // namespace
 
@@ -31,11 +33,18 @@ TNTFS::TNTFS(uint8_t ADriveNumber, std::unique_ptr<TVolume> AVolume, const TEngi
 TNTFS::~TNTFS() { ClearData(); }
 
 bool TNTFS::ReadBootSector() {
-  BytesPerSector = 512;
   if (!OpenVolume()) return false;
-  std::vector<uint8_t> Sector(NtfsBoot::Size, 0);
+  // The boot sector is read as one sector of the largest size, so that the read is whole
+  // sectors on a drive of 4096-byte sectors too; a volume smaller than that reads 512 bytes.
+  std::vector<uint8_t> Sector(MaxBootRead, 0);
+  BytesPerSector = static_cast<int32_t>(MaxBootRead);
+  bool Read = ReadSectors(0, 1, Sector.data());
+  if (!Read) {
+    BytesPerSector = static_cast<int32_t>(NtfsBoot::Size);
+    Read = ReadSectors(0, 1, Sector.data());
+  }
   bool Result = false;
-  if (ReadSectors(0, 1, Sector.data())) {
+  if (Read) {
     std::copy_n(Sector.begin(), BootSector.size(), BootSector.begin());
     TNtfsBootSector Boot;
     const bool Accepted = ParseNtfsBootSector(Sector.data(), Sector.size(), Boot);
@@ -43,7 +52,7 @@ bool TNTFS::ReadBootSector() {
       Host.Message(Host.Text(TXT_WARNING), Host.Text(TXT_NTFS_BOOT));
     } else {
       BytesPerSector = static_cast<int32_t>(Boot.BytesPerSector);
-      SectorsPerCluster = static_cast<uint8_t>(Boot.SectorsPerCluster);
+      SectorsPerCluster = Boot.SectorsPerCluster;
       BytesPerCluster = Boot.BytesPerCluster;
       BytesPerRecord = Boot.BytesPerRecord;
       SectorsPerRecord = Boot.SectorsPerRecord;
@@ -71,7 +80,7 @@ bool TNTFS::WalkRecord(uint8_t* Record, const TAttributeHandler& Handler) const 
   if (!ParseRecordHeader(Record, BytesPerRecord, Header) || Header.IsExtension() ||
       Header.FirstAttribute > BytesPerRecord)
     return false;
-  if (!ApplyFixups(Record, BytesPerRecord, static_cast<uint32_t>(BytesPerSector))) return false;
+  if (!ApplyFixups(Record, BytesPerRecord)) return false;
   return WalkAttributes(Record, BytesPerRecord, Handler);
 }
 
@@ -202,8 +211,9 @@ bool TNTFS::ReadWholeStream(const TRunList& Runs, std::vector<uint8_t>& Buffer, 
     uint64_t Sector = r.Lcn * SectorsPerCluster;
     uint64_t Left = std::min<uint64_t>(r.Inside() * SectorsPerCluster,
                                        (Size - At + BytesPerSector - 1) / static_cast<uint64_t>(BytesPerSector));
+    const uint64_t SectorsPerRead = std::max<uint64_t>(1, MaxBytesPerRead / static_cast<uint64_t>(BytesPerSector));
     while (Left > 0) {
-      const uint64_t Count = std::min(Left, MaxSectorsPerRead);
+      const uint64_t Count = std::min(Left, SectorsPerRead);
       Piece.assign(static_cast<size_t>(Count * BytesPerSector), 0);
       if (!ReadSectors(Sector, static_cast<uint32_t>(Count), Piece.data())) {
         Buffer.clear();

@@ -260,7 +260,7 @@ bool TNTFS::WalkExtension(uint8_t* Record, uint64_t& Base, const TAttributeHandl
   if (Record == nullptr || !ParseRecordHeader(Record, BytesPerRecord, Header) || !Header.IsExtension() ||
       Header.FirstAttribute > BytesPerRecord)
     return false;
-  if (!ApplyFixups(Record, BytesPerRecord, static_cast<uint32_t>(BytesPerSector))) return false;
+  if (!ApplyFixups(Record, BytesPerRecord)) return false;
   Base = Header.BaseRecord;
   return WalkAttributes(Record, BytesPerRecord, Handler);
 }

@@ -1,7 +1,7 @@
 // Fuzzes one MFT record through the update sequence and the attribute walk, and the values the
 // scan reads from its attributes: names, times, attribute lists and run lists. The first input
-// byte picks the record size (512 to 4096) and block size; the record is then checked with the
-// signature in place, so the walk is reached.
+// byte picks the record size (512 to 4096); the record is then checked with the signature in
+// place, so the walk is reached.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -16,16 +16,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size < 2) return 0;
   static const size_t RecordSizes[] = {512, 1024, 2048, 4096};
-  static const uint32_t Blocks[] = {512, 256, 1024, 2};
   const size_t RecordSize = RecordSizes[Data[0] & 3];
-  const uint32_t Block = Blocks[(Data[0] >> 2) & 3];
   // An exact-size record, cut short or padded with zeros.
   std::vector<uint8_t> Record(Data + 1, Data + Size);
   if ((Data[0] & 0x10) == 0) Record.resize(RecordSize, 0);
   if (Record.size() >= 4 && (Data[0] & 0x20) == 0) memcpy(Record.data(), "FILE", 4);
   if (Record.empty()) return 0;
   const std::vector<uint8_t> Before = Record;
-  if (!ApplyFixups(Record.data(), Record.size(), Block) && Record != Before) abort();
+  if (!ApplyFixups(Record.data(), Record.size()) && Record != Before) abort();
 
   WalkAttributes(Record.data(), Record.size(), [&](const TAttribute& a) {
     const uint8_t* Start = Record.data() + a.Offset;

@@ -125,7 +125,7 @@ class NtfsEngineTest : public testing::Test {
   size_t AttributeAt(TNTFS& e, uint32_t Index, uint32_t Type, bool& NonResident) {
     const size_t Start = static_cast<size_t>(e.MftSector + Index * e.SectorsPerRecord) * 512;
     TBytes Record(Image.begin() + Start, Image.begin() + Start + e.BytesPerRecord);
-    EXPECT_TRUE(ApplyFixups(Record.data(), Record.size(), 512));
+    EXPECT_TRUE(ApplyFixups(Record.data(), Record.size()));
     TAttribute Found;
     EXPECT_TRUE(FindAttribute(Record.data(), Record.size(), Type, Found));
     NonResident = Found.NonResident;
@@ -152,7 +152,7 @@ class NtfsEngineTest : public testing::Test {
   TBytes RecordAt(TNTFS& e, uint32_t Index) {
     const size_t Start = static_cast<size_t>(e.MftSector + Index * e.SectorsPerRecord) * 512;
     TBytes Record(Image.begin() + Start, Image.begin() + Start + e.BytesPerRecord);
-    EXPECT_TRUE(ApplyFixups(Record.data(), Record.size(), 512));
+    EXPECT_TRUE(ApplyFixups(Record.data(), Record.size()));
     return Record;
   }
   void StoreRecord(TNTFS& e, uint32_t Index, TBytes Record) {
@@ -284,7 +284,7 @@ TEST_F(NtfsEngineTest, AttributeListFileReadsOnThroughItsExtensionRecords) {
     {
       const size_t Start = static_cast<size_t>(e->MftSector + x * e->SectorsPerRecord) * 512;
       TBytes Record(Image.begin() + Start, Image.begin() + Start + e->BytesPerRecord);
-      ASSERT_TRUE(ApplyFixups(Record.data(), Record.size(), 512));
+      ASSERT_TRUE(ApplyFixups(Record.data(), Record.size()));
       TAttribute Data;
       // The record with the name only: without it the file is not listed at all.
       if (!FindAttribute(Record.data(), Record.size(), NtfsType::Data, Data)) continue;

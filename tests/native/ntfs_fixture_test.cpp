@@ -141,7 +141,7 @@ TBytes ReadRecord(const TImage& Image, uint64_t Index) {
     Record.insert(Record.end(), b.begin(), b.end());
     At += Take;
   }
-  if (!ApplyFixups(Record.data(), Record.size(), Image.Boot.BytesPerSector)) return {};
+  if (!ApplyFixups(Record.data(), Record.size())) return {};
   return Record;
 }
 
@@ -183,7 +183,7 @@ class NtfsFixture : public ::testing::Test {
     Mutable().Boot = Boot;
     // $MFT's own $DATA says where every record lies, record 0 included.
     TBytes Zero = Slice(*Image, Boot.MftCluster * Boot.BytesPerCluster, Boot.BytesPerRecord);
-    ASSERT_TRUE(ApplyFixups(Zero.data(), Zero.size(), Boot.BytesPerSector));
+    ASSERT_TRUE(ApplyFixups(Zero.data(), Zero.size()));
     TAttribute Data;
     ASSERT_TRUE(FindAttribute(Zero.data(), Zero.size(), NtfsType::Data, Data));
     ASSERT_TRUE(Data.NonResident);

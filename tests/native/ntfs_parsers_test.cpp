@@ -28,7 +28,7 @@ struct TBootCase {
   uint16_t Bps;
   uint8_t Spc, RecordField, IndexField;
   bool Valid;
-  uint32_t BytesPerRecord, SectorsPerRecord, BytesPerIndex;
+  uint32_t BytesPerRecord, SectorsPerRecord, BytesPerIndex, BytesPerCluster;
 };
 
 class NtfsBootTest : public ::testing::TestWithParam<TBootCase> {};
@@ -41,27 +41,72 @@ TEST_P(NtfsBootTest, GeometryAndCheck) {
   // The upper bytes of the 32-bit field are padding and must not change the size.
   Put(b, NtfsBoot::ClustersPerRecord, 0xAB0000u | c.RecordField, 4);
   Put(b, NtfsBoot::ClustersPerIndex, c.IndexField, 1);
+  Put(b, NtfsBoot::TotalSectors, 1u << 21, 8);
   TNtfsBootSector Boot;
   EXPECT_EQ(ParseNtfsBootSector(b.data(), b.size(), Boot), c.Valid);
   EXPECT_EQ(Boot.BytesPerRecord, c.BytesPerRecord);
   EXPECT_EQ(Boot.SectorsPerRecord, c.SectorsPerRecord);
   EXPECT_EQ(Boot.BytesPerIndexRecord, c.BytesPerIndex);
-  EXPECT_EQ(Boot.BytesPerCluster, uint32_t{c.Bps} * c.Spc);
+  EXPECT_EQ(Boot.BytesPerCluster, c.BytesPerCluster);
+  EXPECT_EQ(Boot.SectorsPerClusterField, c.Spc);
+  if (c.Valid) {
+    EXPECT_EQ(Boot.SectorsPerCluster * c.Bps, c.BytesPerCluster);
+    EXPECT_EQ(Boot.TotalClusters, (uint64_t{1} << 21) / Boot.SectorsPerCluster);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NtfsBootTest,
-                         ::testing::Values(TBootCase{512, 8, 0xF6, 1, true, 1024, 2, 4096},
-                                           TBootCase{512, 1, 2, 0xF4, true, 1024, 2, 4096},
-                                           TBootCase{512, 8, 0xF6, 0xF4, true, 1024, 2, 4096},
-                                           TBootCase{500, 8, 0xF6, 1, true, 1024, 2, 4000},
-                                           TBootCase{500, 3, 0xF6, 1, false, 1024, 2, 1500},
-                                           TBootCase{0, 8, 0xF6, 1, false, 1024, 0, 0},
-                                           TBootCase{512, 0, 0xF6, 1, false, 1024, 0, 0},
+                         ::testing::Values(TBootCase{512, 8, 0xF6, 1, true, 1024, 2, 4096, 4096},
+                                           TBootCase{512, 1, 2, 0xF4, true, 1024, 2, 4096, 512},
+                                           TBootCase{512, 8, 0xF6, 0xF4, true, 1024, 2, 4096, 4096},
+                                           TBootCase{500, 8, 0xF6, 1, true, 1024, 2, 4000, 4000},
+                                           TBootCase{500, 3, 0xF6, 1, false, 1024, 2, 1500, 1500},
+                                           TBootCase{0, 8, 0xF6, 1, false, 1024, 0, 0, 0},
+                                           TBootCase{512, 0, 0xF6, 1, false, 1024, 0, 0, 0},
                                            // 2^128 bytes and 2^-(-64): no usable record size.
-                                           TBootCase{512, 8, 0x80, 0xC0, false, 0, 0, 0},
+                                           TBootCase{512, 8, 0x80, 0xC0, false, 0, 0, 0, 4096},
                                            // 1024-byte records on 4096-byte sectors.
-                                           TBootCase{4096, 1, 0xF6, 1, false, 1024, 0, 4096},
-                                           TBootCase{4096, 128, 1, 1, false, 0, 0, 0}));
+                                           TBootCase{4096, 1, 0xF6, 1, false, 1024, 0, 4096, 4096},
+                                           TBootCase{4096, 128, 1, 1, false, 0, 0, 0, 512u << 10},
+                                           // What mkntfs -s 4096 writes: records of one cluster.
+                                           TBootCase{4096, 1, 1, 1, true, 4096, 1, 4096, 4096},
+                                           TBootCase{4096, 16, 0xF4, 0xF4, true, 4096, 1, 4096, 65536},
+                                           // 0x80 is the largest count stored as it is: 64 KiB.
+                                           TBootCase{512, 0x80, 0xF6, 0xF4, true, 1024, 2, 4096, 65536},
+                                           // Windows' big clusters, 2^(256 - v) sectors, with the
+                                           // records and index blocks it gives them (0xF6, 0xF4).
+                                           TBootCase{512, 0xFF, 0xF6, 0xF4, true, 1024, 2, 4096, 1024},
+                                           TBootCase{512, 0xF8, 0xF6, 0xF4, true, 1024, 2, 4096, 128u << 10},
+                                           TBootCase{512, 0xF4, 0xF6, 0xF4, true, 1024, 2, 4096, 2u << 20},
+                                           TBootCase{4096, 0xF7, 0xF4, 0xF4, true, 4096, 1, 4096, 2u << 20},
+                                           // A record field in clusters of a big cluster is
+                                           // past 64 KiB: no usable record.
+                                           TBootCase{512, 0xF4, 1, 1, false, 0, 0, 0, 2u << 20},
+                                           // Past 2 MiB, or a shift past 31 bits: no cluster.
+                                           TBootCase{512, 0xF3, 0xF6, 0xF4, false, 1024, 0, 4096, 0},
+                                           TBootCase{4096, 0xF6, 0xF6, 0xF4, false, 1024, 0, 4096, 0},
+                                           TBootCase{512, 0xE0, 0xF6, 0xF4, false, 1024, 0, 4096, 0},
+                                           TBootCase{512, 0x81, 0xF6, 0xF4, false, 1024, 0, 4096, 0},
+                                           // Either field may be odd alone: 2^12 sectors of 500
+                                           // bytes is under 2 MiB, a big odd sector times 128 is not.
+                                           TBootCase{500, 0xF4, 0xF6, 0xF4, true, 1024, 2, 4096, 500u << 12},
+                                           TBootCase{65535, 128, 0xF6, 0xF4, false, 1024, 0, 4096, 0}));
+
+TEST(NtfsBoot, SectorsPerClusterByte) {
+  // Every byte value: as it is up to 0x80, a power of two above, never a cluster past 2 MiB.
+  for (uint32_t Bps : {512u, 1024u, 4096u}) {
+    for (uint32_t v = 0; v <= 0xFF; ++v) {
+      const uint32_t Spc = NtfsSectorsPerCluster(static_cast<uint8_t>(v), Bps);
+      const uint64_t Expected = v <= 0x80 ? v : (256 - v < 32 ? uint64_t{1} << (256 - v) : ~uint64_t{0});
+      if (Expected * Bps <= MaxNtfsClusterBytes)
+        EXPECT_EQ(Spc, Expected) << Bps << " " << v;
+      else
+        EXPECT_EQ(Spc, 0u) << Bps << " " << v;
+    }
+  }
+  EXPECT_EQ(NtfsSectorsPerCluster(0xF4, 512), 4096u);
+  EXPECT_EQ(NtfsSectorsPerCluster(0xF7, 4096), 512u);
+}
 
 TEST(NtfsBoot, WideFieldsAndShortSector) {
   TBytes b(512, 0);
@@ -101,16 +146,16 @@ TBytes ProtectedRecord() {
 
 TEST(NtfsFixups, RestoresEachBlockAndPassesARestoredRecord) {
   TBytes r = ProtectedRecord();
-  ASSERT_TRUE(ApplyFixups(r.data(), r.size(), 512));
+  ASSERT_TRUE(ApplyFixups(r.data(), r.size()));
   EXPECT_EQ(r[510] | r[511] << 8, 0xA1A1);
   EXPECT_EQ(r[1022] | r[1023] << 8, 0xB2B2);
   const TBytes Fixed = r;
-  EXPECT_TRUE(ApplyFixups(r.data(), r.size(), 512));
+  EXPECT_TRUE(ApplyFixups(r.data(), r.size()));
   EXPECT_EQ(r, Fixed);
   // INDX records carry the same protection.
   TBytes x = ProtectedRecord();
   Put(x, 0, NtfsRecord::IndexMagic, 4);
-  EXPECT_TRUE(ApplyFixups(x.data(), x.size(), 512));
+  EXPECT_TRUE(ApplyFixups(x.data(), x.size()));
 }
 
 struct TFixupCase {
@@ -126,7 +171,7 @@ TEST_P(NtfsFixupsDamaged, RejectedAndLeftAsRead) {
   TBytes r = ProtectedRecord();
   Put(r, GetParam().At, GetParam().Value, GetParam().Width);
   const TBytes Before = r;
-  EXPECT_FALSE(ApplyFixups(r.data(), r.size(), 512)) << GetParam().What;
+  EXPECT_FALSE(ApplyFixups(r.data(), r.size())) << GetParam().What;
   EXPECT_EQ(r, Before) << GetParam().What;
 }
 
@@ -150,11 +195,32 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(NtfsFixups, ShortBuffersAndBlockSizes) {
   TBytes r = ProtectedRecord();
-  EXPECT_FALSE(ApplyFixups(r.data(), 1000, 512));  // the second block is cut off
-  EXPECT_FALSE(ApplyFixups(r.data(), 4, 512));
-  EXPECT_FALSE(ApplyFixups(nullptr, 1024, 512));
-  EXPECT_FALSE(ApplyFixups(r.data(), r.size(), 0));
-  EXPECT_FALSE(ApplyFixups(r.data(), r.size(), 1024));  // two 1024-byte blocks do not fit
+  EXPECT_FALSE(ApplyFixups(r.data(), 1000));  // the second block is cut off
+  EXPECT_FALSE(ApplyFixups(r.data(), 4));
+  EXPECT_FALSE(ApplyFixups(nullptr, 1024));
+}
+
+// A 4096-byte record, as on a volume of 4096-byte sectors: nine words, one per 512-byte block.
+TEST(NtfsFixups, FourKibRecordsHaveEightBlocks) {
+  TBytes r(4096, 0);
+  Put(r, 0, NtfsRecord::FileMagic, 4);
+  Put(r, NtfsRecord::UsaOffset, 0x30, 2);
+  Put(r, NtfsRecord::UsaCount, 9, 2);
+  Put(r, 0x30, 0x0042, 2);
+  for (size_t i = 1; i <= 8; ++i) {
+    Put(r, 0x30 + 2 * i, 0x1100 + i, 2);
+    Put(r, i * 512 - 2, 0x0042, 2);
+  }
+  TBytes Torn = r;
+  ASSERT_TRUE(ApplyFixups(r.data(), r.size()));
+  for (size_t i = 1; i <= 8; ++i) EXPECT_EQ(r[i * 512 - 2] | r[i * 512 - 1] << 8, 0x1100 + i) << i;
+  // Every block is checked: the seventh torn leaves the whole record as read.
+  Put(Torn, 7 * 512 - 2, 0x0043, 2);
+  const TBytes Before = Torn;
+  EXPECT_FALSE(ApplyFixups(Torn.data(), Torn.size()));
+  EXPECT_EQ(Torn, Before);
+  // One block short of the count.
+  EXPECT_FALSE(ApplyFixups(r.data(), 3584));
 }
 
 // ---- attributes ----
