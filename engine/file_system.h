@@ -109,6 +109,9 @@ class TFileSystem {
   // for. The writer reads no further; a file whose size runs past them comes back cut short
   // there, as a read error. Sparse clusters (holes) count as readable: they are zeros.
   virtual uint64_t ReadableClusters(const TFileRec& /*Entry*/) const { return UINT64_MAX; }
+  // After BeginRead: how many clusters from Index on are a hole of the stream (sparse: zeros
+  // that are not stored), which the writer skips over on the target; 0 when Index is stored.
+  virtual uint64_t HoleClusters(const TFileRec& /*Entry*/, uint64_t /*Index*/) const { return 0; }
   // Drops what the engine scanned; called when the last reference to it is released.
   virtual void ClearTree() {}
   virtual void BeginOperation(int32_t AOperation) { Operation = AOperation; }

@@ -66,6 +66,7 @@ class TNTFS : public TFileSystem {
   bool ReadCluster(TFileRec& Entry, uint32_t Index, uint8_t* Buffer) override;
   void EndRead(TFileRec& Entry) override;
   uint64_t ReadableClusters(const TFileRec& Entry) const override;
+  uint64_t HoleClusters(const TFileRec& Entry, uint64_t Index) const override;
 
   // Boot sector and system records.
   bool ReadBootSector();

@@ -198,6 +198,13 @@ bool TNTFS::LoadCompressionUnit(uint64_t Vcn) {
 
 void TNTFS::EndRead(TFileRec&) { ClearData(); }
 
+uint64_t TNTFS::HoleClusters(const TFileRec&, uint64_t Index) const {
+  // Compressed streams are read by units, whose sparse clusters belong to the unit's data.
+  if (!DataReady || DataResident || CompressionUnit != 0) return 0;
+  const TRun* Run = FindRun(DataRuns, Index);
+  return Run != nullptr && Run->Sparse ? Run->Vcn + Run->Length - Index : 0;
+}
+
 uint64_t TNTFS::ReadableClusters(const TFileRec&) const {
   if (!DataReady) return 0;
   if (DataResident) return UINT64_MAX;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -39,33 +40,33 @@ std::string Capture(const std::string& Command) {
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
-// The writer's file goes to a temporary file on the disk; zero blocks are skipped over, so that
-// a recovered sparse file stays sparse there, and the file is cut to the bytes written at the end.
+// The writer's file goes to a temporary file on the disk, holes skipped over as the plugin's
+// targets skip them; Size is the file's size on the disk when it is closed, Skipped the bytes of
+// the holes.
 class TBigHost : public TEngineHost {
  public:
   std::string TempPath;
-  uint64_t Size = 0;
-  bool Created = false;
+  uint64_t Size = 0, Skipped = 0;
 
   class TTarget : public TTargetFile {
    public:
     explicit TTarget(TBigHost& AOwner) : Owner(AOwner) {
       Fd = open(Owner.TempPath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+      Owner.Skipped = 0;
     }
     ~TTarget() override {
-      if (Fd >= 0) {
-        if (ftruncate(Fd, static_cast<off_t>(At)) != 0) At = 0;
-        close(Fd);
-      }
-      Owner.Size = At;
+      struct stat Status;
+      Owner.Size = Fd >= 0 && fstat(Fd, &Status) == 0 ? static_cast<uint64_t>(Status.st_size) : 0;
+      if (Fd >= 0) close(Fd);
     }
     bool Write(const void* p, size_t n) override {
-      if (Fd < 0) return false;
-      const uint8_t* b = static_cast<const uint8_t*>(p);
-      static const std::vector<uint8_t> Zeros(1 << 16, 0);
-      const bool Zero = n <= Zeros.size() && memcmp(b, Zeros.data(), n) == 0;
-      if (!Zero && pwrite(Fd, b, n, static_cast<off_t>(At)) != static_cast<ssize_t>(n)) return false;
+      if (Fd < 0 || pwrite(Fd, p, n, static_cast<off_t>(At)) != static_cast<ssize_t>(n)) return false;
       At += n;
+      return true;
+    }
+    bool Skip(uint64_t n) override {
+      At += n;
+      Owner.Skipped += n;
       return true;
     }
     uint64_t Written() const override { return At; }
@@ -76,7 +77,6 @@ class TBigHost : public TEngineHost {
     uint64_t At = 0;
   };
   std::unique_ptr<TTargetFile> CreateTarget(const std::string&) override {
-    Created = true;
     return std::make_unique<TTarget>(*this);
   }
   bool CreateFolders(const std::string&, std::string&) override { return true; }
@@ -192,6 +192,10 @@ TEST_F(NtfsBigFiles, TheFiveGiBFileIsRecoveredByteForByte) {
   EXPECT_EQ(FileResultOf(Engine->Outcome), ResultOk);
   EXPECT_EQ(Host.Size, Big->Size);
   EXPECT_EQ(FileSha256(Host.TempPath), Big->Sha);
+  // Its holes were skipped, not written: all but its four blocks of data and what shares their
+  // clusters (each block of 100,000 bytes spans at most 26 clusters).
+  EXPECT_GE(Host.Skipped, Big->Size - 4 * 26 * Engine->BytesPerCluster);
+  EXPECT_EQ(Host.Skipped % Engine->BytesPerCluster, 0u);
 }
 
 // cut.bin says 100,000 bytes, its one run holds ten clusters: those come back, the host hears of
@@ -246,8 +250,8 @@ TEST_F(NtfsBigFiles, TheStreamedHashAgreesWithTheTestsOwn) {
   for (size_t i = 2 * 4096; i < Data.size(); ++i) Data[i] = static_cast<uint8_t>(i * 31 + 7);
   {
     auto Target = Host.CreateTarget("x");
-    for (size_t At = 0; At < Data.size(); At += 4096)
-      ASSERT_TRUE(Target->Write(Data.data() + At, std::min<size_t>(4096, Data.size() - At)));
+    ASSERT_TRUE(Target->Skip(2 * 4096));
+    ASSERT_TRUE(Target->Write(Data.data() + 2 * 4096, Data.size() - 2 * 4096));
   }
   EXPECT_EQ(ReadFile(Host.TempPath), Data);
   EXPECT_EQ(FileSha256(Host.TempPath), Sha256(Data));
