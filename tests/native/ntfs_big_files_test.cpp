@@ -18,6 +18,8 @@
 #include "disk/image_volume.h"
 #include "engine/bits_map.h"
 #include "engine/file_result.h"
+#include "engine/property_page.h"
+#include "settings/text_ids.h"
 #include "engine_context.h"
 #include "fixture_description.h"
 #include "fixture_required.h"
@@ -255,4 +257,90 @@ TEST_F(NtfsBigFiles, TheStreamedHashAgreesWithTheTestsOwn) {
   }
   EXPECT_EQ(ReadFile(Host.TempPath), Data);
   EXPECT_EQ(FileSha256(Host.TempPath), Sha256(Data));
+}
+
+namespace {
+
+class TTextPage : public TPropertyPage {
+ public:
+  std::map<int, std::string> Texts;
+  void SetText(int Id, const std::string& Text) override { Texts[Id] = Text; }
+  void Check(int, bool) override {}
+  void Hide(int) override {}
+  void SetShellIcon(int, int, const std::string&, uint8_t) override {}
+  bool VolumeInformation(const std::string&, std::string&, uint32_t&) override { return false; }
+  bool DriveGeometry(TFileSystem&, uint32_t&, int&) override { return false; }
+  bool DeviceParameters(uint8_t, uint32_t&, int&) override { return false; }
+  std::string Text(int Id) const {
+    auto i = Texts.find(Id);
+    return i == Texts.end() ? "(unset)" : i->second;
+  }
+};
+
+}  // namespace
+
+// The general page shows the 5 GiB file's whole size, the cluster page all its clusters.
+TEST_F(NtfsBigFiles, ThePagesOfTheFiveGiBFileShowItsWholeSizeAndClusterCount) {
+  TBigImage Image;
+  if (!LoadBig("ntfs-big", Image)) FIXTURE_MISSING("no ntfs-big image (tests/fixtures/make-ntfs-big-images)");
+  auto Engine = Scan(Image);
+  ASSERT_NE(Engine, nullptr);
+  const TDescribed* Big = nullptr;
+  for (const TDescribed& d : Image.Erased)
+    if (d.Path == "\\big5g.bin") Big = &d;
+  ASSERT_NE(Big, nullptr);
+  TFileRec* e = AtRecord(*Engine, Big->Location);
+  ASSERT_NE(e, nullptr);
+  TTextPage General, Clusters;
+  ASSERT_TRUE(Engine->OpenVolume());
+  ASSERT_TRUE(Engine->BeginRead(*e));
+  Engine->FillEntryPage(General, *e);
+  const TClusterMap Map = Engine->FillClusterPage(Clusters, *e);
+  Engine->EndRead(*e);
+  Engine->CloseVolume();
+  EXPECT_EQ(General.Text(IDC_ENTRY_SIZE), std::to_string(Big->Size) + " " + Host.Text(TXT_BYTES));
+  const uint64_t Count = (Big->Size + Engine->BytesPerCluster - 1) / Engine->BytesPerCluster;
+  EXPECT_EQ(Clusters.Text(IDC_MAP_COUNT), std::to_string(Count));
+  EXPECT_EQ(Map.Count, Count);
+}
+
+// The disk page's capacity and cluster count come from all 64 bits of the boot sector's sector
+// count: volumes of 2 TiB and more, and a count whose bytes leave 64 bits.
+TEST(NtfsBigDiskPage, CapacityAndClustersFromAllSixtyFourBitsOfTheSectorCount) {
+  const std::string Path = FixturesFolder() + "ntfs-big.img";
+  std::vector<uint8_t> Head(64 << 10, 0);
+  {
+    FILE* f = fopen(Path.c_str(), "rb");
+    if (f == nullptr) FIXTURE_MISSING("no ntfs-big image (tests/fixtures/make-ntfs-big-images)");
+    const size_t Got = fread(Head.data(), 1, Head.size(), f);
+    fclose(f);
+    ASSERT_EQ(Got, Head.size());
+  }
+  struct TCase {
+    uint64_t Sectors;
+    const char* Capacity;
+    const char* Clusters;
+  };
+  const TCase Cases[] = {
+      {12582911, "6 442 450 432", "1572863"},                              // the image's own
+      {uint64_t{1} << 32, "2 199 023 255 552", "536870912"},               // 2 TiB
+      {(uint64_t{5} << 32) + 7, "10 995 116 281 344", "2684354560"},       // past 32 bits
+      {UINT64_MAX, "18 446 744 073 709 551 615 x 512", "2305843009213693951"},  // no 64-bit product
+  };
+  for (const TCase& c : Cases) {
+    SCOPED_TRACE(c.Sectors);
+    std::vector<uint8_t> Bytes = Head;
+    for (int i = 0; i < 8; ++i) Bytes[0x28 + i] = static_cast<uint8_t>(c.Sectors >> (8 * i));
+    TVolumeSlot Slot;
+    TVolumeSlot::Next() = Bytes;
+    TRecordingHost Host;
+    SetTestHost(&Host);
+    TNTFS Engine(19, TestVolume(19), TestContext());
+    SetTestHost(nullptr);
+    ASSERT_TRUE(Engine.Valid);
+    TTextPage Page;
+    Engine.FillDiskPage(Page);
+    EXPECT_EQ(Page.Text(IDC_DISK_CAPACITY), c.Capacity);
+    EXPECT_EQ(Page.Text(IDC_DISK_CLUSTERS), c.Clusters);
+  }
 }
