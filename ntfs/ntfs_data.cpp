@@ -11,6 +11,9 @@ namespace {
 
 // A compression unit larger than this is not one NTFS writes; it is not allocated.
 constexpr uint64_t MaxUnitBytes = 16u << 20;
+// A cluster map holds at most this many cells (8 MiB); the clusters of a larger file past them
+// show as free.
+constexpr uint64_t MaxMapCells = uint64_t{1} << 26;
 
 }  // namespace
 
@@ -237,12 +240,12 @@ std::unique_ptr<TBitsMap> TNTFS::GetClusterMap(const TFileRec& Entry, TMapKind& 
   if (!DataReady) return nullptr;
   // One cell per stored cluster (sparse ones are not on the disk), then one for each cluster the
   // runs do not reach, which is in use as far as the file is concerned; never more cells than
-  // the count, nor than the runs and that part give.
+  // the count, nor than the runs and that part give, nor than MaxMapCells.
   uint64_t Stored = 0;
   for (const TRun& r : DataRuns.Runs)
     if (!r.Sparse) Stored += r.Length;
   const uint64_t Missing = CompressionUnit != 0 ? 0 : ClustersPastRuns(Entry.Size, DataRuns.Clusters());
-  const uint32_t Cells = static_cast<uint32_t>(std::min<uint64_t>(Count, Stored + Missing));
+  const uint32_t Cells = static_cast<uint32_t>(std::min<uint64_t>({Count, Stored + Missing, MaxMapCells}));
   auto Map = std::make_unique<TBitsMap>(Cells);
   uint64_t j = 0;
   for (const TRun& r : DataRuns.Runs) {
