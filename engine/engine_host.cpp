@@ -1,5 +1,7 @@
 #include "engine_host.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -84,6 +86,16 @@ void TEngineHost::CannotCreate(const std::string& Path) { Message("401", "407 " 
 
 void TEngineHost::CannotCreateFolder(const std::string& Folder) { Message("401", "413 " + Folder); }
 
+bool TTargetFile::Skip(uint64_t Size) {
+  static const char Zeros[65536] = {};
+  while (Size > 0) {
+    const size_t Part = static_cast<size_t>(std::min<uint64_t>(Size, sizeof(Zeros)));
+    if (!Write(Zeros, Part)) return false;
+    Size -= Part;
+  }
+  return true;
+}
+
 namespace {
 
 // The writer hands over one cluster at a time: the file is written through a large buffer.
@@ -95,6 +107,16 @@ class TStdioTarget : public TTargetFile {
   ~TStdioTarget() override { fclose(File); }
   bool Write(const void* Data, size_t Size) override {
     if (Size > 0 && fwrite(Data, 1, Size, File) != Size) return false;
+    Count += Size;
+    return true;
+  }
+  bool Skip(uint64_t Size) override {
+    if (Size > static_cast<uint64_t>(INT64_MAX)) return false;
+#ifdef _WIN32
+    if (_fseeki64(File, static_cast<int64_t>(Size), SEEK_CUR) != 0) return false;
+#else
+    if (fseeko(File, static_cast<off_t>(Size), SEEK_CUR) != 0) return false;
+#endif
     Count += Size;
     return true;
   }

@@ -18,6 +18,10 @@ class TTargetFile {
  public:
   virtual ~TTargetFile() = default;
   virtual bool Write(const void* Data, size_t Size) = 0;
+  // Size bytes of zeros: a target on a disk moves on without writing them, so that a hole of the
+  // source stays one where the file system makes holes (the writer writes the file's last bytes
+  // itself, which gives it its size). Counted in Written.
+  virtual bool Skip(uint64_t Size);
   virtual uint64_t Written() const = 0;
 };
 

@@ -33,8 +33,7 @@ constexpr uint32_t NoLocation = 0xFFFFFFFFu;
 enum class TSizeForm : uint8_t {
   None,      // no size was read: empty
   Zero,      // "0": an NTFS file whose data is described in other records
-  Unsigned,  // Size in decimal
-  Signed,    // Size as a signed 32-bit number (NTFS)
+  Unsigned,  // Size in decimal, all 64 bits of it
 };
 
 // What an entry stands for: something found on the disk, or a folder or item the engine made up to
@@ -85,7 +84,7 @@ class TCompactText {
 struct TFileRec {
   uint16_t Sequence = 0;        // NTFS: sequence number of the entry's MFT record
   uint16_t ParentSequence = 0;  // NTFS: sequence number in the parent reference
-  uint32_t Size = 0;            // bytes that recovery writes
+  uint64_t Size = 0;            // bytes that recovery writes (FAT: 32 bits on the disk)
   TFileRec* Parent = nullptr;
   TFileRec* FirstChild = nullptr;
   TFileRec* NextSibling = nullptr;
@@ -111,13 +110,12 @@ struct TFileRec {
       case TSizeForm::None: return std::string();
       case TSizeForm::Zero: return "0";
       case TSizeForm::Unsigned: return std::to_string(Size);
-      case TSizeForm::Signed: return std::to_string(static_cast<int32_t>(Size));
     }
     return std::string();
   }
-  // That text read as a decimal number and cut to 32 bits, as the host's listing takes it.
-  uint32_t SizeTextValue() const {
-    return SizeForm == TSizeForm::Unsigned || SizeForm == TSizeForm::Signed ? Size : 0;
+  // That text read as a number: what the host's listing gets in the find data's two halves.
+  uint64_t SizeTextValue() const {
+    return SizeForm == TSizeForm::Unsigned ? Size : 0;
   }
 
   // The name as the host's Unicode functions show it, in UTF-8: the name on the disk, unique among

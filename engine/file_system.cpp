@@ -31,10 +31,11 @@ bool TFileSystem::ReadSectors(uint64_t First, uint32_t Count, void* Buffer) {
   return Volume->ReadSectors(First, Count, static_cast<uint32_t>(BytesPerSector), Buffer);
 }
 
-int32_t TFileSystem::ClustersForSize(int32_t Bytes) const {
-  const int32_t c = static_cast<int32_t>(SectorsPerCluster) * BytesPerSector;
+uint64_t TFileSystem::ClustersForSize(uint64_t Bytes) const {
+  const int64_t c = static_cast<int64_t>(SectorsPerCluster) * BytesPerSector;
   if (c <= 0) return 0;
-  return Bytes / c + (Bytes % c != 0 ? 1 : 0);
+  const uint64_t u = static_cast<uint64_t>(c);
+  return Bytes / u + (Bytes % u != 0 ? 1 : 0);
 }
 
 void TFileSystem::SetCancelled(bool Value) {

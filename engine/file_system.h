@@ -24,7 +24,7 @@ struct TSaveRec {
   std::string Name;    // the rest of the target path: Folder + Name is the file
   TFileRec* Entry = nullptr;
   std::unique_ptr<TTargetFile> Stream;
-  int32_t ClustersBefore = 0;  // clusters of the earlier items of the request, for the percentage
+  int64_t ClustersBefore = 0;  // clusters of the earlier items of the request, for the percentage
   bool Empty = false;          // the written file holds no byte
 };
 
@@ -95,7 +95,7 @@ class TFileSystem {
   virtual void WriteEntryData(TSaveRec& Save);
   // Makes the tree hold the folders along Path (upper case, "X:\A\B\").
   virtual bool ScanPath(const std::string& Path, TScanMode Mode) = 0;
-  virtual int32_t ClustersForSize(int32_t Bytes) const;
+  virtual uint64_t ClustersForSize(uint64_t Bytes) const;
   // The property pages: the disk's, and the general and cluster pages of Entry (the properties
   // request's copy of it, read with BeginRead). The cluster page's fill gives the map to show.
   virtual void FillDiskPage(TPropertyPage& Page);
@@ -105,6 +105,13 @@ class TFileSystem {
   virtual bool BeginRead(TFileRec& Entry) = 0;
   virtual bool ReadCluster(TFileRec& Entry, uint32_t Index, uint8_t* Buffer) = 0;
   virtual void EndRead(TFileRec& Entry) = 0;
+  // After BeginRead: how many of the entry's clusters, from the first, the engine has a source
+  // for. The writer reads no further; a file whose size runs past them comes back cut short
+  // there, as a read error. Sparse clusters (holes) count as readable: they are zeros.
+  virtual uint64_t ReadableClusters(const TFileRec& /*Entry*/) const { return UINT64_MAX; }
+  // After BeginRead: how many clusters from Index on are a hole of the stream (sparse: zeros
+  // that are not stored), which the writer skips over on the target; 0 when Index is stored.
+  virtual uint64_t HoleClusters(const TFileRec& /*Entry*/, uint64_t /*Index*/) const { return 0; }
   // Drops what the engine scanned; called when the last reference to it is released.
   virtual void ClearTree() {}
   virtual void BeginOperation(int32_t AOperation) { Operation = AOperation; }

@@ -1,5 +1,7 @@
 // The recovery writer: an entry's clusters, read through its engine, become a file of exactly the
 // entry's size on another disk, with the entry's dates.
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "engine_host.h"
@@ -84,16 +86,19 @@ void TFileSystem::WriteEntryData(TSaveRec& Save) {
   TFileRec& Entry = *Save.Entry;
   if (BytesPerCluster != 0 && BeginRead(Entry)) {
     std::vector<uint8_t> Buffer(BytesPerCluster);
-    const uint32_t N = Entry.Size / BytesPerCluster + (Entry.Size % BytesPerCluster != 0 ? 1 : 0);
-    for (uint32_t i = 0; i < N; ++i) {
-      if (!ReadCluster(Entry, i, Buffer.data())) {
-        // The copy goes on so that the rest comes back; the gap is zeros and the caller is told.
-        std::fill(Buffer.begin(), Buffer.end(), 0);
-        if (Outcome == TRecoveryOutcome::Written) Outcome = TRecoveryOutcome::ReadError;
-      }
-      const int Percent = static_cast<int>(100 * (static_cast<int64_t>(Save.ClustersBefore) + i) / ProgressTotal);
+    const uint64_t Clusters = Entry.Size / BytesPerCluster + (Entry.Size % BytesPerCluster != 0 ? 1 : 0);
+    // Clusters are numbered in 32 bits (16 TiB of 4 KiB clusters); what lies beyond, and what
+    // the engine has no source for, is not written: the file ends where its data does, and the
+    // caller is told that the rest could not be read.
+    const uint64_t N = std::min<uint64_t>({Clusters, ReadableClusters(Entry), uint64_t{UINT32_MAX} + 1});
+    if (N < Clusters && Outcome == TRecoveryOutcome::Written) Outcome = TRecoveryOutcome::ReadError;
+    uint64_t Steps = 0;
+    for (uint64_t i = 0; i < N; ++Steps) {
+      const int Percent = ProgressTotal > 0 ? static_cast<int>(std::min<int64_t>(
+                                                  100, 100 * (Save.ClustersBefore + static_cast<int64_t>(i)) / ProgressTotal))
+                                            : 0;
       if (!HostMode) {
-        if (i % 20 == 0) {
+        if (Steps % 20 == 0) {
           Host.ProcessProgressMessages();
           if (Cancelled) break;
         }
@@ -103,12 +108,30 @@ void TFileSystem::WriteEntryData(TSaveRec& Save) {
         Outcome = TRecoveryOutcome::Aborted;
         break;
       }
-      const uint32_t Bytes = i + 1 < N ? BytesPerCluster : Entry.Size - (N - 1) * BytesPerCluster;
+      // A hole of the stream is skipped over on the target, which keeps it a hole where it can;
+      // the last cluster is always written, so that the file has its size on every target.
+      const uint64_t Hole = i + 1 < N ? std::min<uint64_t>(HoleClusters(Entry, i), N - 1 - i) : 0;
+      if (Hole > 0) {
+        if (!Save.Stream->Skip(Hole * BytesPerCluster)) {
+          Outcome = TRecoveryOutcome::WriteError;
+          Running = false;
+          break;
+        }
+        i += Hole;
+        continue;
+      }
+      if (!ReadCluster(Entry, static_cast<uint32_t>(i), Buffer.data())) {
+        // The copy goes on so that the rest comes back; the gap is zeros and the caller is told.
+        std::fill(Buffer.begin(), Buffer.end(), 0);
+        if (Outcome == TRecoveryOutcome::Written) Outcome = TRecoveryOutcome::ReadError;
+      }
+      const size_t Bytes = i + 1 < Clusters ? BytesPerCluster : static_cast<size_t>(Entry.Size - (Clusters - 1) * BytesPerCluster);
       if (!Save.Stream->Write(Buffer.data(), Bytes)) {
         Outcome = TRecoveryOutcome::WriteError;
         Running = false;
         break;
       }
+      ++i;
     }
     EndRead(Entry);
   } else if (Entry.Size != 0) {

@@ -41,7 +41,9 @@ namespace {
 template <typename TFindData>
 void FillEntryFields(const TFileRec& Entry, TFindData* FindData) {
   FindData->dwFileAttributes = Entry.ListedAttributes();
-  FindData->nFileSizeLow = Entry.IsFolder() ? 0 : static_cast<DWORD>(Entry.SizeTextValue());
+  const uint64_t Size = Entry.IsFolder() ? 0 : Entry.SizeTextValue();
+  FindData->nFileSizeLow = static_cast<DWORD>(Size);
+  FindData->nFileSizeHigh = static_cast<DWORD>(Size >> 32);
   if (!Entry.HasListedTime())
     NoTime(FindData->ftLastWriteTime);
   else

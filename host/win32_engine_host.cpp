@@ -38,6 +38,15 @@ class TWin32Target : public TTargetFile {
     Count += Size;
     return true;
   }
+  // Moves on without writing: where the file system makes holes, the zeros are one.
+  bool Skip(uint64_t Size) override {
+    LARGE_INTEGER Distance;
+    if (Size > static_cast<uint64_t>(INT64_MAX)) return false;
+    Distance.QuadPart = static_cast<LONGLONG>(Size);
+    if (!SetFilePointerEx(File, Distance, nullptr, FILE_CURRENT)) return false;
+    Count += Size;
+    return true;
+  }
   uint64_t Written() const override { return Count; }
 
  private:

@@ -65,6 +65,8 @@ class TNTFS : public TFileSystem {
   bool BeginRead(TFileRec& Entry) override;
   bool ReadCluster(TFileRec& Entry, uint32_t Index, uint8_t* Buffer) override;
   void EndRead(TFileRec& Entry) override;
+  uint64_t ReadableClusters(const TFileRec& Entry) const override;
+  uint64_t HoleClusters(const TFileRec& Entry, uint64_t Index) const override;
 
   // Boot sector and system records.
   bool ReadBootSector();
@@ -113,6 +115,9 @@ class TNTFS : public TFileSystem {
   void CountUsedClusters(const TRunList& Runs, uint64_t& Total, uint64_t& Used) const;
   // Percent of Total now in use, at least 1 when any is.
   static uint8_t DamageOf(uint64_t Total, uint64_t Used);
+  // Clusters of a stream of Size bytes past EndVcn, where its runs end: gone with a lost
+  // extension record, they cannot be read and count as in use.
+  uint64_t ClustersPastRuns(uint64_t Size, uint64_t EndVcn) const;
 
   // Reading data.
   bool PrepareData(TFileRec& Entry, uint8_t* Record);

@@ -11,6 +11,9 @@ namespace {
 
 // A compression unit larger than this is not one NTFS writes; it is not allocated.
 constexpr uint64_t MaxUnitBytes = 16u << 20;
+// A cluster map holds at most this many cells (8 MiB); the clusters of a larger file past them
+// show as free.
+constexpr uint64_t MaxMapCells = uint64_t{1} << 26;
 
 }  // namespace
 
@@ -198,10 +201,31 @@ bool TNTFS::LoadCompressionUnit(uint64_t Vcn) {
 
 void TNTFS::EndRead(TFileRec&) { ClearData(); }
 
+uint64_t TNTFS::HoleClusters(const TFileRec&, uint64_t Index) const {
+  // Compressed streams are read by units, whose sparse clusters belong to the unit's data.
+  if (!DataReady || DataResident || CompressionUnit != 0) return 0;
+  const TRun* Run = FindRun(DataRuns, Index);
+  return Run != nullptr && Run->Sparse ? Run->Vcn + Run->Length - Index : 0;
+}
+
+uint64_t TNTFS::ReadableClusters(const TFileRec&) const {
+  if (!DataReady) return 0;
+  if (DataResident) return UINT64_MAX;
+  const uint64_t Clusters = DataRuns.Clusters();
+  // A compressed stream is read by whole units: a unit the runs end inside is read as far as
+  // they go.
+  if (CompressionUnit != 0 && UnitClusters > 0) {
+    const uint64_t Unit = static_cast<uint64_t>(UnitClusters);
+    return Clusters / Unit * Unit + (Clusters % Unit != 0 ? Unit : 0);
+  }
+  return Clusters;
+}
+
 std::unique_ptr<TBitsMap> TNTFS::GetClusterMap(const TFileRec& Entry, TMapKind& Kind, uint32_t& Count) {
   Kind = TMapKind::AllFree;
-  const int64_t Bytes = CompressionUnit != 0 ? static_cast<int64_t>(static_cast<uint32_t>(CompressedSize)) : Entry.Size;
-  Count = static_cast<uint32_t>(ClustersForSize(static_cast<int32_t>(std::min<int64_t>(Bytes, INT32_MAX))));
+  const uint64_t Bytes = CompressionUnit != 0 ? static_cast<uint64_t>(std::max<int64_t>(CompressedSize, 0)) : Entry.Size;
+  // The page counts clusters in 32 bits.
+  Count = static_cast<uint32_t>(std::min<uint64_t>(ClustersForSize(Bytes), UINT32_MAX));
   if (Entry.Size == 0 || Count == 0) return nullptr;
   if (Entry.IsFolder()) {
     Kind = Entry.Erased == 0 ? TMapKind::AllUsed : TMapKind::AllFree;
@@ -214,18 +238,28 @@ std::unique_ptr<TBitsMap> TNTFS::GetClusterMap(const TFileRec& Entry, TMapKind& 
     return nullptr;
   }
   if (!DataReady) return nullptr;
-  auto Map = std::make_unique<TBitsMap>(Count);
-  uint32_t j = 0;
+  // One cell per stored cluster (sparse ones are not on the disk), then one for each cluster the
+  // runs do not reach, which is in use as far as the file is concerned; never more cells than
+  // the count, nor than the runs and that part give, nor than MaxMapCells.
+  uint64_t Stored = 0;
+  for (const TRun& r : DataRuns.Runs)
+    if (!r.Sparse) Stored += r.Length;
+  const uint64_t Missing = CompressionUnit != 0 ? 0 : ClustersPastRuns(Entry.Size, DataRuns.Clusters());
+  const uint32_t Cells = static_cast<uint32_t>(std::min<uint64_t>({Count, Stored + Missing, MaxMapCells}));
+  auto Map = std::make_unique<TBitsMap>(Cells);
+  uint64_t j = 0;
   for (const TRun& r : DataRuns.Runs) {
     if (r.Sparse) continue;
-    for (uint64_t c = 0; c < r.Length && j < Count; ++c, ++j) {
-      // Clusters past the volume's end are not in the bitmap: they show as free.
-      if (c < r.Inside() && VolumeBitmap != nullptr && r.Lcn + c < VolumeBitmap->BitCount &&
+    // Clusters past the volume's end are not in the bitmap: they show as free.
+    const uint64_t Inside = std::min<uint64_t>(r.Inside(), Cells - j);
+    for (uint64_t c = 0; c < Inside; ++c)
+      if (VolumeBitmap != nullptr && r.Lcn + c < VolumeBitmap->BitCount &&
           VolumeBitmap->GetBit(static_cast<uint32_t>(r.Lcn + c)))
-        Map->SetBit(j, true);
-    }
-    if (j >= Count) break;
+        Map->SetBit(static_cast<uint32_t>(j + c), true);
+    j += std::min<uint64_t>(r.Length, Cells - j);
+    if (j >= Cells) break;
   }
+  for (; j < Cells; ++j) Map->SetBit(static_cast<uint32_t>(j), true);
   Kind = TMapKind::PerCluster;
   return Map;
 }

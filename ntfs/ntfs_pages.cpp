@@ -1,4 +1,8 @@
 // The NTFS lines of the disk page and the NTFS additions to an entry's general page.
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
 #include "../engine/byte_reader.h"
 #include "../engine/engine_host.h"
 #include "../engine/page_text.h"
@@ -8,6 +12,15 @@
 #include "ntfs_layout.h"
 
 namespace {
+
+// The volume's bytes, grouped, from all 64 bits of its sector count; a count whose bytes leave 64
+// bits (a damaged boot sector) shows as its sectors times the sector size.
+std::string CapacityText(uint64_t Sectors, uint32_t BytesPerSector) {
+  if (BytesPerSector != 0 && Sectors > UINT64_MAX / BytesPerSector)
+    return FormatGroupedUnsigned(Sectors) + " x " + std::to_string(BytesPerSector);
+  return FormatGroupedUnsigned(Sectors * BytesPerSector);
+}
+
 }  // namespace
 
 void TNTFS::FillDiskPage(TPropertyPage& Page) {
@@ -21,11 +34,10 @@ void TNTFS::FillDiskPage(TPropertyPage& Page) {
   Page.SetText(IDC_DISK_TABLE_SIZE, std::to_string(BytesPerIndexRecord));
   Page.SetText(IDC_DISK_HEADS, std::to_string(Boot.U16(NtfsBoot::NumberOfHeads)));
   Page.SetText(IDC_DISK_SECTORS_PER_TRACK, std::to_string(Boot.U16(NtfsBoot::SectorsPerTrack)));
-  const uint32_t Clusters = SectorsPerCluster != 0 ? static_cast<uint32_t>(TotalSectors / SectorsPerCluster) : 0;
+  const uint64_t Clusters = SectorsPerCluster != 0 ? TotalSectors / SectorsPerCluster : 0;
   Page.SetText(IDC_DISK_CLUSTERS, std::to_string(Clusters));
   Page.SetText(IDC_DISK_AREA_START, std::to_string(Boot.U32(NtfsBoot::MftMirrorCluster)));
-  const uint64_t Capacity = static_cast<uint64_t>(static_cast<uint32_t>(TotalSectors)) * static_cast<uint32_t>(BytesPerSector);
-  Page.SetText(IDC_DISK_CAPACITY, FormatGrouped(static_cast<int64_t>(Capacity)));
+  Page.SetText(IDC_DISK_CAPACITY, CapacityText(TotalSectors, static_cast<uint32_t>(BytesPerSector)));
 }
 
 void TNTFS::FillEntryPage(TPropertyPage& Page, const TFileRec& e) {
@@ -35,7 +47,7 @@ void TNTFS::FillEntryPage(TPropertyPage& Page, const TFileRec& e) {
   TFileSystem::FillEntryPage(Page, e);
   if (e.Attributes & AttrCompressed)
     Page.SetText(IDC_ENTRY_COMPRESSED_SIZE,
-                 BytesText(Host, FormatGrouped(static_cast<uint32_t>(CompressedSize))));
+                 BytesText(Host, FormatGroupedUnsigned(static_cast<uint64_t>(std::max<int64_t>(CompressedSize, 0)))));
   else
     Page.Hide(IDC_ENTRY_COMPRESSED_LABEL);
   if (e.Kind == TEntryKind::Rescan) {

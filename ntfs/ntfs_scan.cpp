@@ -216,7 +216,8 @@ void TNTFS::DamageFromExtensions() {
       Sum.EndVcn = p.Count.EndVcn;
       Sum.Whole = p.Count.Whole;
     }
-    Entry->Damage = DamageOf(Sum.Total, Sum.Used);
+    const uint64_t Missing = ClustersPastRuns(Entry->Size, Sum.EndVcn);
+    Entry->Damage = DamageOf(Sum.Total + Missing, Sum.Used + Missing);
   }
   ListedCounts.clear();
   ExtensionCounts.clear();
@@ -348,6 +349,12 @@ uint8_t TNTFS::DamageOf(uint64_t Total, uint64_t Used) {
   return static_cast<uint8_t>(std::max<uint64_t>(1, Used * 100 / Total));
 }
 
+uint64_t TNTFS::ClustersPastRuns(uint64_t Size, uint64_t EndVcn) const {
+  if (BytesPerCluster == 0) return 0;
+  const uint64_t Clusters = Size / BytesPerCluster + (Size % BytesPerCluster != 0 ? 1 : 0);
+  return Clusters > EndVcn ? Clusters - EndVcn : 0;
+}
+
 bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRecord, TDataCount* Count) {
   std::string UnicodeName;
   TDataCount Own;
@@ -411,15 +418,16 @@ bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRe
         if (a.Named() || DataSeen) break;
         DataSeen = true;
         if (a.NonResident) {
-          Entry.Size = static_cast<uint32_t>(a.DataSize);
-          Entry.SizeForm = TSizeForm::Signed;
+          Entry.Size = a.DataSize;
+          Entry.SizeForm = TSizeForm::Unsigned;
           DecodeRunList(a.RunList.Bytes(), a.RunList.Length(), VolumeClusters, 0, ScanRuns);
           CountUsedClusters(ScanRuns, Own.Total, Own.Used);
           Own.EndVcn = ScanRuns.Clusters();
           Own.Whole = ScanRuns.Valid();
-          Entry.Damage = DamageOf(Own.Total, Own.Used);
+          const uint64_t Missing = ClustersPastRuns(Entry.Size, Own.EndVcn);
+          Entry.Damage = DamageOf(Own.Total + Missing, Own.Used + Missing);
         } else {
-          Entry.Size = static_cast<uint32_t>(a.Value.Length());
+          Entry.Size = a.Value.Length();
           Entry.SizeForm = TSizeForm::Unsigned;
           Entry.Damage = 0;
           Own.Whole = false;  // a resident value goes on in no extension record
@@ -429,7 +437,7 @@ bool TNTFS::ParseScanRecord(uint8_t* Record, TFileRec& Entry, uint32_t& ParentRe
         if (!a.NonResident) Entry.Size = a.Value.U32(0x14) - 16;
         break;
       case NtfsType::IndexAllocation:
-        if (a.NonResident) Entry.Size = static_cast<uint32_t>(a.DataSize);
+        if (a.NonResident) Entry.Size = a.DataSize;
         break;
       default:
         break;

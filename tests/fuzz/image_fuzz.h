@@ -83,9 +83,15 @@ class TSparseVolume : public TVolume {
 
 inline std::unique_ptr<TVolume> MakeVolume(uint8_t, bool) { return std::make_unique<TSparseVolume>(); }
 
+// A target that fills up after 256 MiB, as a small disk does: a size of terabytes that a damaged
+// record gives (NTFS sizes are 64 bits, holes cost the writer nothing) ends there as a write
+// error instead of keeping the fuzzer for hours.
 class TSink : public TTargetFile {
  public:
-  bool Write(const void*, size_t Size) override {
+  static constexpr uint64_t Room = uint64_t{256} << 20;
+  bool Write(const void*, size_t Size) override { return Skip(Size); }
+  bool Skip(uint64_t Size) override {
+    if (Size > Room - Count) return false;
     Count += Size;
     return true;
   }

@@ -20,7 +20,7 @@
 namespace {
 
 struct TListed {
-  uint32_t Size;
+  uint64_t Size;
   bool Folder;
   bool Erased;
 };
@@ -61,7 +61,7 @@ TEST_P(FatFixture, ListsExactlyTheErasedEntriesAndTheFoldersAbove) {
     std::string Path = d.Path;
     // An erased 8.3 entry has lost its first character.
     if (d.Flagged("8.3")) Path[Path.find_last_of('\\') + 1] = '-';
-    Expected.emplace(Path, TListed{d.Kind == "folder" ? 0 : static_cast<uint32_t>(d.Size), d.Kind == "folder", true});
+    Expected.emplace(Path, TListed{d.Kind == "folder" ? 0 : d.Size, d.Kind == "folder", true});
   }
   for (const TDescribed& d : ReadDescription(Base + ".present"))
     if (d.Kind == "folder") Expected.emplace(d.Path, TListed{0, true, false});

@@ -242,6 +242,7 @@ TEST_F(NtfsEngineTest, AttributeListFileReadsOnThroughItsExtensionRecords) {
     if (d.Flags.count("attribute-list") != 0) Listed = &d;
   ASSERT_NE(Listed, nullptr);
   TRecoveryOutcome Outcome = TRecoveryOutcome::Skipped;
+  uint8_t Damage = 0;
   auto Recover = [&](TNTFS& e, TBytes& Out) {
     std::set<TFileRec*> Seen;
     TFileRec* Found = nullptr;
@@ -250,6 +251,7 @@ TEST_F(NtfsEngineTest, AttributeListFileReadsOnThroughItsExtensionRecords) {
     });
     ASSERT_NE(Found, nullptr);
     EXPECT_EQ(FullPath(Found), Listed->Path);
+    Damage = Found->Damage;
     Host.Files.clear();
     ASSERT_TRUE(e.RecoverEntry(*Found, "D:\\OUT\\L", true));
     Out = Host.Files["D:\\OUT\\L"];
@@ -274,7 +276,8 @@ TEST_F(NtfsEngineTest, AttributeListFileReadsOnThroughItsExtensionRecords) {
   EXPECT_EQ(Outcome, TRecoveryOutcome::Written);
 
   // Each extension record with runs in turn taken by another file: the data ends at its first VCN.
-  // What is past it comes back as zeros, and the host hears of a read error, not of success.
+  // The file comes back as far as that, the host hears of a read error, not of success, and the
+  // clusters past it count as in use.
   const TBytes Original = Image;
   size_t Cut = 0;
   for (uint32_t x : Extensions) {
@@ -294,12 +297,12 @@ TEST_F(NtfsEngineTest, AttributeListFileReadsOnThroughItsExtensionRecords) {
     auto Patched = Scanned();
     TBytes Bytes;
     Recover(*Patched, Bytes);
-    ASSERT_EQ(Bytes.size(), Listed->Size);
     const size_t Kept = static_cast<size_t>(FirstVcn * e->BytesPerCluster);
-    ASSERT_LE(Kept, Bytes.size());
-    EXPECT_TRUE(std::equal(Bytes.begin(), Bytes.begin() + Kept, Whole.begin()));
-    EXPECT_TRUE(std::all_of(Bytes.begin() + Kept, Bytes.end(), [](uint8_t b) { return b == 0; }));
+    ASSERT_EQ(Bytes.size(), Kept);
+    EXPECT_TRUE(std::equal(Bytes.begin(), Bytes.end(), Whole.begin()));
     EXPECT_EQ(Outcome, TRecoveryOutcome::ReadError);
+    const uint64_t Clusters = (Listed->Size + e->BytesPerCluster - 1) / e->BytesPerCluster;
+    EXPECT_GE(Damage, (Clusters - FirstVcn) * 100 / Clusters);
     ++Cut;
   }
   EXPECT_GE(Cut, 1u);

@@ -159,8 +159,8 @@ class TConsoleHost : public TEngineHost {
 TConsoleHost Host;
 
 // Digits of Value, Width of them at least, zero-filled, written at At; returns their end.
-char* PutNumber(char* At, uint32_t Value, int Width) {
-  char Digits[12];
+char* PutNumber(char* At, uint64_t Value, int Width) {
+  char Digits[24];
   int n = 0;
   do {
     Digits[n++] = static_cast<char>('0' + Value % 10);
@@ -207,11 +207,11 @@ char* PutWriteTime(const TFileRec& e, char* Out) {
 }
 
 // The head of an item's line as the test host prints the find data: "%08lX %llu " attributes and
-// size, then the time and a space; returns its end. Head holds 48 characters (41 at most are
+// size, then the time and a space; returns its end. Head holds 64 characters (50 at most are
 // written). Written digit by digit rather than through printf: no format is parsed for each of
 // the hundreds of thousands of lines a large tree prints.
 char* PutItemHead(const TFileRec& e, char* Head) {
-  const uint32_t Size = e.IsFolder() ? 0 : e.SizeTextValue();
+  const uint64_t Size = e.IsFolder() ? 0 : e.SizeTextValue();
   static const char Hex[] = "0123456789ABCDEF";
   char* At = Head;
   for (int i = 0; i < 6; ++i) *At++ = '0';
@@ -228,7 +228,7 @@ char* PutItemHead(const TFileRec& e, char* Head) {
 
 // One item as the test host prints the find data: attributes, size, time, name.
 void PrintItem(const TFileRec& e, const std::string& Prefix, std::string_view Shown, std::string& Out) {
-  char Head[48];
+  char Head[64];
   Out.append(Head, static_cast<size_t>(PutItemHead(e, Head) - Head));
   Out += Prefix;
   // A name of no more bytes than the find data holds units fits whole.
