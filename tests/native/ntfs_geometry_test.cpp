@@ -174,11 +174,15 @@ TEST_P(NtfsGeometryImage, ListsEveryErasedItemAndRecoversItsBytes) {
     if (Rec->Erased) ListedErased.insert(Path);
   for (const TDescribed& d : Erased) DescribedErased.insert(d.Path);
   EXPECT_EQ(ListedErased, DescribedErased);
-  if (c.Fls) EXPECT_EQ(ListedErased, FlsErased(Base + ".fls"));
+  if (c.Fls) {
+    EXPECT_EQ(ListedErased, FlsErased(Base + ".fls"));
+  }
   // The existing folder leads nowhere erased: it is listed only when it holds something erased.
   for (const TDescribed& d : Present) {
     const auto Found = Listed.find(d.Path);
-    if (Found != Listed.end()) EXPECT_FALSE(Found->second->Erased) << d.Path;
+    if (Found != Listed.end()) {
+      EXPECT_FALSE(Found->second->Erased) << d.Path;
+    }
   }
 
   size_t Files = 0;
