@@ -90,6 +90,8 @@ uint32_t TFAT::GetFatEntry(uint32_t Cluster) {
   const int64_t S = static_cast<int64_t>(B / static_cast<uint64_t>(BytesPerSector)) + ReservedSectors();
   const uint32_t Count = FatType == Fat12 ? 2 : 1;
   if (S != CachedFatSector) {
+    // A read that fails may have filled part of the cache already: it holds no sector then.
+    CachedFatSector = -1;
     if (!ReadSectors(static_cast<uint64_t>(S), Count, FatBuffer.data())) return 0;
   }
   CachedFatSector = S;

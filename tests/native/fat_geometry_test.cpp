@@ -5,6 +5,8 @@
 // 4096 bytes read whole; a boot sector with neither geometry field legal is still refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -226,6 +228,42 @@ TEST(FatGeometrySectors, Fat12EntriesStraddlingTwoSectorsOf4096BytesReadWhole) {
   // In order, and back and forth across the boundary so that the cache is reread both ways.
   for (uint32_t c : {2u, 2729u, 2730u, 2731u, 2732u, 2731u, 2730u, 3000u, 3001u, 2730u})
     EXPECT_EQ(Engine.GetFatEntry(c), (c * 7 + 0x123) & 0xFFF) << c;
+  Engine.CloseVolume();
+}
+
+// A reader that, like a file read at the end of a cut image, fills what it has before it fails.
+class TPartialVolume : public TMemoryVolume {
+ public:
+  bool ReadSectors(uint64_t First, uint32_t Count, uint32_t BytesPerSector, void* Buffer) override {
+    const uint64_t Offset = First * BytesPerSector, Length = static_cast<uint64_t>(Count) * BytesPerSector;
+    if (!Opened || Offset >= Bytes.size()) return false;
+    const uint64_t Got = std::min<uint64_t>(Length, Bytes.size() - Offset);
+    memcpy(Buffer, Bytes.data() + Offset, static_cast<size_t>(Got));
+    return Got == Length;
+  }
+};
+
+// A table read that fails keeps nothing of what it read: the volume is cut after the table's
+// second sector, so the two sectors that entry 2,731 needs read only in part, and the entries of
+// the first sector read right afterwards.
+TEST(FatGeometrySectors, ATableReadThatFailsLeavesNoSectorInTheCache) {
+  std::vector<uint8_t> Image = HandFat12();
+  uint8_t* Table = Image.data() + HandSector;
+  for (uint32_t c = 2; c < HandClusters + 2; ++c) PutFat12(Table, c, (c * 7 + 0x123) & 0xFFF);
+  // The table's second sector (the volume's sector 2) is all 0xEE: a cache holding it cannot pass
+  // for the first.
+  std::fill(Image.begin() + 2 * HandSector, Image.begin() + 3 * HandSector, 0xEE);
+  auto Volume = std::make_unique<TPartialVolume>();
+  Volume->Bytes = Image;
+  TFAT Engine(17, std::move(Volume), TestContext());
+  ASSERT_TRUE(Engine.Valid);
+  // Cut: the reserved sector and the table's first two sectors remain.
+  static_cast<TPartialVolume*>(Engine.Volume.get())->Bytes.resize(3 * HandSector);
+  ASSERT_TRUE(Engine.OpenVolume());
+  EXPECT_EQ(Engine.GetFatEntry(100), (100u * 7 + 0x123) & 0xFFF);
+  EXPECT_EQ(Engine.GetFatEntry(2731), 0u);  // sectors 2 and 3: 3 is gone
+  EXPECT_EQ(Engine.GetFatEntry(2731), 0u);
+  EXPECT_EQ(Engine.GetFatEntry(100), (100u * 7 + 0x123) & 0xFFF);
   Engine.CloseVolume();
 }
 
