@@ -30,11 +30,20 @@ uint32_t TFAT::RootDirSectors() const {
 uint32_t TFAT::FirstRootSector() const { return FatSectors * NumberOfFats() + ReservedSectors(); }
 
 bool TFAT::ReadBootSector() {
-  if (IsNT) BytesPerSector = 512;
   if (!OpenVolume()) return false;
-  std::vector<uint8_t> Sector(static_cast<size_t>(BytesPerSector > 0 ? BytesPerSector : 512));
-  if (Sector.size() < FatBoot::Size) Sector.resize(FatBoot::Size);
-  if (!ReadSectors(0, 1, Sector.data())) {
+  // The sector size is not known before the boot sector is read. One sector of the largest size
+  // is whole sectors for a disk of every size (a device of 4096-byte sectors takes no read of 512
+  // bytes); a volume shorter than that is read by its first 512. The Windows 9x reader reads one
+  // sector of the device whatever the size: the room holds either.
+  std::vector<uint8_t> Sector(FatBoot::MaxSectorBytes);
+  bool Read = false;
+  for (const uint32_t Size : {static_cast<uint32_t>(FatBoot::MaxSectorBytes), static_cast<uint32_t>(FatBoot::Size)}) {
+    BytesPerSector = static_cast<int32_t>(Size);
+    Read = ReadSectors(0, 1, Sector.data());
+    if (Read) break;
+  }
+  if (!Read) {
+    BytesPerSector = 0;
     CloseVolume();
     return false;
   }
@@ -81,6 +90,8 @@ uint32_t TFAT::GetFatEntry(uint32_t Cluster) {
   const int64_t S = static_cast<int64_t>(B / static_cast<uint64_t>(BytesPerSector)) + ReservedSectors();
   const uint32_t Count = FatType == Fat12 ? 2 : 1;
   if (S != CachedFatSector) {
+    // A read that fails may have filled part of the cache already: it holds no sector then.
+    CachedFatSector = -1;
     if (!ReadSectors(static_cast<uint64_t>(S), Count, FatBuffer.data())) return 0;
   }
   CachedFatSector = S;

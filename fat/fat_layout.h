@@ -7,6 +7,7 @@
 
 namespace FatBoot {
 constexpr size_t Size = 512;
+constexpr size_t MaxSectorBytes = 4096;    // the largest sector a boot sector may give
 constexpr size_t BytesPerSector = 11;     // 16-bit
 constexpr size_t SectorsPerCluster = 13;  // 8-bit
 constexpr size_t ReservedSectors = 14;    // 16-bit
