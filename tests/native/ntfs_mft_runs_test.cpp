@@ -21,7 +21,10 @@
 #include "fixture_description.h"
 #include "fixture_required.h"
 #include "memory_volume.h"
+#include "ntfs/attributes.h"
+#include "ntfs/fixups.h"
 #include "ntfs/ntfs.h"
+#include "ntfs/ntfs_layout.h"
 #include "sha256.h"
 
 namespace {
@@ -247,6 +250,62 @@ TEST_F(NtfsFragmentedMft, ListedAsFlsListsItAndRecoveredAsIcatReads) {
     EXPECT_EQ(std::string(Host.Data.begin(), Host.Data.end()), Icat);
     EXPECT_EQ(Sha256(Host.Data), Described[Name]);
   }
+}
+
+// Erased files whose parent reference names a system record: one names $Extend (record 11,
+// with its sequence), as a file deleted while open lies in $Extend\$Deleted, and is filed there;
+// one names $Secure (record 9), a file and no folder, and is an orphan of record 9.
+TEST_F(NtfsFragmentedMft, ErasedFilesOfSystemRecordsAreFiledByWhatTheRecordIs) {
+  TBytes Bytes = TVolumeSlot::Next();
+  std::vector<std::pair<uint32_t, std::string>> Chosen;  // record, name
+  {
+    TNTFS e(19, TestVolume(19), TestContext());
+    ASSERT_TRUE(e.ScanPath("S:\\", TScanMode::Rescan));
+    ASSERT_TRUE(e.OpenVolume());
+    TBytes Record(e.BytesPerRecord, 0);
+    TRecordHeader Extend;
+    ASSERT_TRUE(e.ReadMftRecord(11, Record.data()));
+    ASSERT_TRUE(ParseRecordHeader(Record.data(), Record.size(), Extend));
+    const uint64_t References[] = {11 | static_cast<uint64_t>(Extend.SequenceNumber) << 48, 9 | uint64_t{1} << 48};
+    std::set<TFileRec*> Seen;
+    Walk(&e.Root, [&](TFileRec* c) {
+      if (Chosen.size() < 2 && c->Erased == 1 && !c->IsFolder() && c->Location % 2 == 1)
+        Chosen.emplace_back(c->Location, c->Name);
+    }, Seen);
+    ASSERT_EQ(Chosen.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+      // The reference lies in the record's first sector, which is patched where the map puts it.
+      ASSERT_TRUE(e.ReadMftRecord(Chosen[k].first, Record.data()));
+      ASSERT_TRUE(ApplyFixups(Record.data(), Record.size(), 512));
+      TAttribute Name;
+      ASSERT_TRUE(FindAttribute(Record.data(), Record.size(), NtfsType::FileName, Name));
+      const size_t At = static_cast<size_t>(Name.Value.Bytes() - Record.data()) + NtfsFileName::ParentReference;
+      ASSERT_LE(At + 8, 510u);
+      const uint64_t Stream = uint64_t{Chosen[k].first} * e.SectorsPerRecord;
+      uint64_t Sector = 0;
+      for (const TNTFS::TMftRun& r : e.MftRuns)
+        if (Stream >= r.First && Stream < r.First + r.Sectors) Sector = r.Sector + (Stream - r.First);
+      ASSERT_NE(Sector, 0u);
+      for (int i = 0; i < 8; ++i) Bytes[Sector * 512 + At + i] = static_cast<uint8_t>(References[k] >> (8 * i));
+    }
+    e.CloseVolume();
+  }
+  TVolumeSlot::Next() = Bytes;
+  TNTFS e(19, TestVolume(19), TestContext());
+  ASSERT_TRUE(e.ScanPath("S:\\", TScanMode::Rescan));
+  TFileRec* Extend = Child(&e.Root, "$Extend");
+  ASSERT_NE(Extend, nullptr);
+  EXPECT_EQ(Extend->Erased, 0);
+  TFileRec* InExtend = Child(Extend, Chosen[0].second);
+  ASSERT_NE(InExtend, nullptr);
+  EXPECT_EQ(InExtend->Location, Chosen[0].first);
+  TFileRec* Broken = Child(&e.Root, "## Broken Links");
+  ASSERT_NE(Broken, nullptr);
+  TFileRec* Orphan = Child(Broken, "#00000009 - Orphan");
+  ASSERT_NE(Orphan, nullptr);
+  ASSERT_NE(Child(Orphan, Chosen[1].second), nullptr);
+  EXPECT_EQ(Child(Orphan, Chosen[1].second)->Location, Chosen[1].first);
+  EXPECT_EQ(Child(Broken, "#00000011 - Orphan"), nullptr);
 }
 
 // ---- a volume Windows made ----------------------------------------------------------------
