@@ -86,8 +86,11 @@ bool TNTFS::WalkRecord(uint8_t* Record, const TAttributeHandler& Handler) const 
 
 bool TNTFS::ReadSystemRecord(uint8_t Index) {
   std::vector<uint8_t> Record(BytesPerRecord, 0);
-  if (!ReadSectors(Index * static_cast<uint64_t>(SectorsPerRecord) + MftSector, SectorsPerRecord, Record.data()))
-    return false;
+  // Until record 0 has given the MFT's runs, the records are read from where it starts.
+  const bool Read = MftRuns.empty() ? ReadSectors(Index * static_cast<uint64_t>(SectorsPerRecord) + MftSector,
+                                                  SectorsPerRecord, Record.data())
+                                    : ReadMftRecord(Index, Record.data());
+  if (!Read) return false;
   bool DataSeen = false;
   TRecordHeader Header;
   ParseRecordHeader(Record.data(), Record.size(), Header);
@@ -149,7 +152,7 @@ bool TNTFS::AddMftRuns(const TRunList& Runs, uint64_t& Clusters) {
     if ((After != MftSpans.end() && After->first < End) || (After != MftSpans.begin() && std::prev(After)->second > r.Lcn))
       return false;
     MftSpans.emplace(r.Lcn, End);
-    MftRuns.push_back({r.Inside() * SectorsPerCluster / SectorsPerRecord, r.Lcn * SectorsPerCluster});
+    MftRuns.push_back({MftSectors(), r.Inside() * SectorsPerCluster, r.Lcn * SectorsPerCluster});
     Clusters += r.Inside();
     if (r.Outside != 0) return false;
   }
@@ -171,11 +174,9 @@ void TNTFS::FollowMftList(const std::vector<uint8_t>& List, uint16_t Sequence, u
   for (const TAttributeListEntry& e : Data) {
     // The MFT goes on only where it ends so far, from a record it already covers.
     if (e.StartingVcn != Clusters) break;
-    uint64_t Covered = 0;
-    for (const TMftRun& r : MftRuns) Covered += r.Records;
     const uint64_t Number = e.RecordReference & NtfsReference::RecordMask;
-    if (Number >= Covered || Number >= MftRecordCount) break;
-    if (!ReadSectors(RecordSector(static_cast<uint32_t>(Number)), SectorsPerRecord, Record.data())) break;
+    if (Number >= MftRecordsCovered() || Number >= MftRecordCount) break;
+    if (!ReadMftRecord(Number, Record.data())) break;
     uint64_t Owner = 0;
     TRunList Runs;
     bool Seen = false;
@@ -230,13 +231,27 @@ bool TNTFS::ReadWholeStream(const TRunList& Runs, std::vector<uint8_t>& Buffer, 
   return true;
 }
 
-uint64_t TNTFS::RecordSector(uint32_t Index) const {
-  uint64_t Before = 0;
-  for (size_t i = 0; i < MftRuns.size(); ++i) {
-    const TMftRun& r = MftRuns[i];
-    if (Before + r.Records > Index || i + 1 == MftRuns.size())
-      return r.Sector + (Index - Before) * static_cast<uint64_t>(SectorsPerRecord);
-    Before += r.Records;
+bool TNTFS::ReadMftSectors(uint64_t First, uint64_t Count, uint8_t* Buffer) {
+  if (Count > MftSectors() || First > MftSectors() - Count) return false;
+  // The run that holds sector First: the last that starts at or before it.
+  auto Run = std::upper_bound(MftRuns.begin(), MftRuns.end(), First,
+                              [](uint64_t s, const TMftRun& r) { return s < r.First; });
+  if (Run == MftRuns.begin()) return false;
+  --Run;
+  while (Count > 0) {
+    if (Run == MftRuns.end()) return false;
+    const uint64_t Offset = First - Run->First;
+    const uint64_t Take = std::min(Count, Run->Sectors - Offset);
+    if (Take == 0 || !ReadSectors(Run->Sector + Offset, static_cast<uint32_t>(Take), Buffer)) return false;
+    Buffer += Take * static_cast<uint64_t>(BytesPerSector);
+    First += Take;
+    Count -= Take;
+    ++Run;
   }
-  return MftSector + static_cast<uint64_t>(Index) * SectorsPerRecord;
+  return true;
+}
+
+bool TNTFS::ReadMftRecord(uint64_t Index, uint8_t* Buffer) {
+  if (SectorsPerRecord == 0 || Index >= MftRecordsCovered()) return false;
+  return ReadMftSectors(Index * SectorsPerRecord, SectorsPerRecord, Buffer);
 }

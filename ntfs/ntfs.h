@@ -22,9 +22,12 @@ class TNTFS : public TFileSystem {
   TNTFS(uint8_t ADriveNumber, std::unique_ptr<TVolume> AVolume, const TEngineContext& Context);
   ~TNTFS() override;
 
-  // Where the MFT lies: runs of Records records starting at sector Sector.
+  // Where the MFT lies, counted in sectors of its stream, so that a record larger than a
+  // cluster may begin in one run and end in the next: Sectors sectors of the stream from its
+  // sector First lie on the volume from sector Sector.
   struct TMftRun {
-    uint64_t Records = 0;
+    uint64_t First = 0;
+    uint64_t Sectors = 0;
     uint64_t Sector = 0;
   };
 
@@ -82,8 +85,16 @@ class TNTFS : public TFileSystem {
   // $DATA from cluster Clusters of its stream, while they name record 0 with Sequence as their
   // base; each lies in the part of the MFT already known.
   void FollowMftList(const std::vector<uint8_t>& List, uint16_t Sequence, uint64_t Clusters);
-  // The first sector of MFT record Index; past the last run it lies beyond that run's end.
-  uint64_t RecordSector(uint32_t Index) const;
+  // Sectors of the MFT's stream that MftRuns covers from its start.
+  uint64_t MftSectors() const { return MftRuns.empty() ? 0 : MftRuns.back().First + MftRuns.back().Sectors; }
+  // Records MftRuns holds whole.
+  uint64_t MftRecordsCovered() const { return SectorsPerRecord == 0 ? 0 : MftSectors() / SectorsPerRecord; }
+  // Reads Count sectors of the MFT's stream from its sector First into Buffer, from as many runs
+  // as they lie in; false when one lies past the runs' end or does not read.
+  bool ReadMftSectors(uint64_t First, uint64_t Count, uint8_t* Buffer);
+  // Reads MFT record Index into Buffer (BytesPerRecord bytes), from both runs when it straddles
+  // two; false past the runs' end.
+  bool ReadMftRecord(uint64_t Index, uint8_t* Buffer);
   // Checks a base record of BytesPerRecord bytes, undoes its update sequence and hands its
   // attributes to Handler. False for a record that is not "FILE", is an extension record, fails
   // the update sequence or has an attribute outside itself.

@@ -36,7 +36,7 @@ void TNTFS::ClearData() {
 bool TNTFS::BeginRead(TFileRec& Entry) {
   if (RecordBuffer.size() != BytesPerRecord || BytesPerRecord == 0) return false;
   std::fill(RecordBuffer.begin(), RecordBuffer.end(), 0);
-  if (!ReadSectors(RecordSector(Entry.Location), SectorsPerRecord, RecordBuffer.data())) return false;
+  if (!ReadMftRecord(Entry.Location, RecordBuffer.data())) return false;
   if (!PrepareData(Entry, RecordBuffer.data())) return false;
   // A folder's stream is its index, which the extension records' $DATA does not continue.
   if (!DataResident && !Entry.IsFolder()) AddExtensionRuns(Entry);
@@ -51,7 +51,7 @@ void TNTFS::AddExtensionRuns(const TFileRec& Entry) {
   std::vector<uint8_t> Record(BytesPerRecord, 0);
   // One entry per record of the MFT at most: the scan adds each record once.
   for (uint32_t Index : Found->second) {
-    if (!ReadSectors(RecordSector(Index), SectorsPerRecord, Record.data())) continue;
+    if (!ReadMftRecord(Index, Record.data())) continue;
     uint64_t Base = 0;
     TRunList Runs;
     bool Seen = false;

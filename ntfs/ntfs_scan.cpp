@@ -18,6 +18,7 @@ namespace {
 
 
 constexpr uint32_t FirstUserRecord = 17;
+constexpr uint32_t RootRecord = 5;
 constexpr uint32_t BatchRecords = 50;
 constexpr uint32_t BatchesPerRead = 2;
 
@@ -124,11 +125,13 @@ bool TNTFS::ScanVolume() {
   Host.ProcessProgressMessages();
   MftRuns.clear();
   VolumeBitmap.reset();
+  // Record 0 first: the bitmap's record is then read through the MFT's runs.
+  const bool MftRead = ReadSystemRecord(0);
   if (!ReadSystemRecord(6) || VolumeBitmap == nullptr) {
     Host.Message(Host.Text(TXT_ERROR), Host.Text(TXT_DRIVE_MAP));
     return false;
   }
-  if (!ReadSystemRecord(0)) return false;
+  if (!MftRead) return false;
   ScanMft();
   BuildTree();
   AddRescanEntries();
@@ -150,49 +153,38 @@ void TNTFS::ScanMft() {
 }
 
 void TNTFS::ReadMftRecords() {
-  // The batches of BatchRecords records are read BatchesPerRead at a time; only when such a
-  // request fails are its batches read one by one, so that an unreadable batch skips its own
-  // records alone.
-  const uint64_t BatchSectors = static_cast<uint64_t>(BatchRecords) * SectorsPerRecord;
+  // The batches of BatchRecords records are read BatchesPerRead at a time, by their place in the
+  // MFT's stream (one read for each run a group lies in, so that a record that straddles two
+  // runs is read whole); only when such a request fails are its batches read one by one, so
+  // that an unreadable batch skips its own records alone.
+  if (SectorsPerRecord == 0) return;
+  const uint64_t Records = MftRecordsCovered();
   std::vector<uint8_t> Memory;
   uint8_t* Group = AlignedRoom(Memory, static_cast<size_t>(BatchesPerRead) * BatchRecords * BytesPerRecord);
   uint64_t i = 0;
-  for (const TMftRun& Run : MftRuns) {
-    uint64_t Left = Run.Records * SectorsPerRecord;
-    uint64_t Sector = Run.Sector;
-    while (Left > 0) {
-      uint64_t GroupSectors = 0;
-      uint32_t Batches = 0;
-      while (Batches < BatchesPerRead && GroupSectors < Left) {
-        GroupSectors += std::min(BatchSectors, Left - GroupSectors);
-        ++Batches;
-      }
-      const bool Whole = ReadSectors(Sector, static_cast<uint32_t>(GroupSectors), Group);
-      uint64_t Done = 0;
-      for (uint32_t b = 0; b < Batches; ++b) {
-        const uint64_t c = std::min(BatchSectors, Left - Done);
-        const uint64_t k = c / SectorsPerRecord;
-        uint8_t* Batch = Group + Done * static_cast<uint64_t>(BytesPerSector);
-        if (Whole || ReadSectors(Sector + Done, static_cast<uint32_t>(c), Batch)) {
-          for (uint64_t j = 0; j < k; ++j) {
-            Host.SetProgressPercent(ScanPercent(i, MftRecordCount));
-            if (i % 20 == 0) {
-              Host.ProcessProgressMessages();
-              if (Cancelled) return;
-            }
-            // Record numbers are 32 bits wide in the entries: the scan stops where they end.
-            if (i > UINT32_MAX) return;
-            if (i >= FirstUserRecord) AddScannedRecord(static_cast<uint32_t>(i), Batch + j * BytesPerRecord);
-            ++i;
+  while (i < Records) {
+    const uint64_t GroupRecords = std::min<uint64_t>(static_cast<uint64_t>(BatchesPerRead) * BatchRecords, Records - i);
+    const bool Whole = ReadMftSectors(i * SectorsPerRecord, GroupRecords * SectorsPerRecord, Group);
+    uint64_t Done = 0;
+    while (Done < GroupRecords) {
+      const uint64_t k = std::min<uint64_t>(BatchRecords, GroupRecords - Done);
+      uint8_t* Batch = Group + Done * BytesPerRecord;
+      if (Whole || ReadMftSectors((i + Done) * SectorsPerRecord, k * SectorsPerRecord, Batch)) {
+        for (uint64_t j = 0; j < k; ++j) {
+          const uint64_t Index = i + Done + j;
+          Host.SetProgressPercent(ScanPercent(Index, MftRecordCount));
+          if (Index % 20 == 0) {
+            Host.ProcessProgressMessages();
+            if (Cancelled) return;
           }
-        } else {
-          i += k;
+          // Record numbers are 32 bits wide in the entries: the scan stops where they end.
+          if (Index > UINT32_MAX) return;
+          AddScannedRecord(static_cast<uint32_t>(Index), Batch + j * BytesPerRecord);
         }
-        Done += c;
       }
-      Sector += GroupSectors;
-      Left -= GroupSectors;
+      Done += k;
     }
+    i += GroupRecords;
   }
 }
 
@@ -269,6 +261,11 @@ bool TNTFS::WalkExtension(uint8_t* Record, uint64_t& Base, const TAttributeHandl
 void TNTFS::AddScannedRecord(uint32_t Index, uint8_t* Record) {
   TRecordHeader Header;
   if (!ParseRecordHeader(Record, BytesPerRecord, Header)) return;
+  // Of the system records only the folders in use but the root ($Extend) become entries, existing
+  // folders like the others, so that the files in them are filed where they are.
+  if (Index < FirstUserRecord &&
+      (Index == RootRecord || Header.IsExtension() || !Header.IsDirectory() || !Header.InUse()))
+    return;
   if (Header.IsExtension()) {
     const uint64_t BaseRecord = Header.BaseRecord & NtfsReference::RecordMask;
     // Its own record number or one past the MFT is no base record; the list stays within the

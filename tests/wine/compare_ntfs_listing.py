@@ -14,7 +14,8 @@ ntfsundelete --scan on the same image. Every difference must be one a named rule
                 of its own (ntfsundelete lists it by itself)
   name-in-extension  a base record whose name lies in an extension record: ntfsundelete shows
                 <none>, the plugin lists it under the extension record's name
-  existing-folder  the plugin shows the existing folders (fls -d does not), and all of them
+  existing-folder  the plugin shows the existing folders (fls -d does not), and all of them;
+                of the system's own folders those in $Extend too, where their files lie
   empty         an empty erased file is not written by the copy
 
     compare_ntfs_listing.py TREE FLS_DELETED FLS_FOLDERS UNDELETE IMAGE RECOVERED DRIVE
@@ -84,11 +85,12 @@ for a, size, time, path in listed:
     else:
         erased.append(['folder' if a & 0x10 else 'file', path, size, time, a])
 
-# existing-folder: the allocated folders TSK sees, without the system's own.
+# existing-folder: the allocated folders TSK sees, without the system's own but $Extend's.
 tsk_folders = set()
 for line in open(folders_file, encoding='latin-1'):
     m = re.match(r'^d/d \d+-\d+-\d+:\t(.*)$', line.rstrip('\n'))
-    if m and not m.group(1).startswith('$') and '/$' not in m.group(1):
+    if m and (m.group(1) == '$Extend' or m.group(1).startswith('$Extend/') or
+              (not m.group(1).startswith('$') and '/$' not in m.group(1))):
         tsk_folders.add('\\' + m.group(1).replace('/', '\\'))
 if set(existing) != tsk_folders:
     problems.append(f'existing folders differ: plugin only {sorted(set(existing) - tsk_folders)}, '
