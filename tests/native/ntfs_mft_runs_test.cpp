@@ -310,18 +310,18 @@ TEST_F(NtfsFragmentedMft, ErasedFilesOfSystemRecordsAreFiledByWhatTheRecordIs) {
 
 // ---- a volume Windows made ----------------------------------------------------------------
 
-std::string SamplePath() { return FixturesFolder() + "ntfs-ptrn.raw"; }
-constexpr uint64_t SampleBase = 128 * 512;
+// Its NTFS partition, cut out of the 1 GiB disk.
+std::string SamplePath() { return FixturesFolder() + "ntfs-ptrn-part.img"; }
 
 std::unique_ptr<TVolume> SampleVolume(uint8_t, bool) {
   std::ifstream In(SamplePath(), std::ios::binary | std::ios::ate);
   const uint64_t Size = In ? static_cast<uint64_t>(In.tellg()) : 0;
-  return std::make_unique<TImageVolume>(SamplePath(), SampleBase, Size > SampleBase ? Size - SampleBase : 0);
+  return std::make_unique<TImageVolume>(SamplePath(), 0, Size);
 }
 
 TEST(NtfsWindowsSample, ExtendHoldsItsFoldersAndNothingIsBroken) {
   if (FixturesFolder().empty() || !std::ifstream(SamplePath()).good())
-    FIXTURE_MISSING("no ntfs-ptrn.raw (tests/fixtures/make-ntfs-mft-images)");
+    FIXTURE_MISSING("no ntfs-ptrn-part.img (tests/fixtures/make-ntfs-mft-images)");
   if (!HaveTsk()) FIXTURE_MISSING("The Sleuth Kit is not installed");
   TMftHost Host;
   SetTestHost(&Host);
@@ -349,7 +349,7 @@ TEST(NtfsWindowsSample, ExtendHoldsItsFoldersAndNothingIsBroken) {
       EXPECT_EQ(c->Kind, TEntryKind::Found) << TreePath(c);
       Folders[TreePath(c)] = c->Location;
     }, Seen);
-    const auto Tsk = FlsEntries("-r -u -D -p -o 128", SamplePath(), "d/d ");
+    const auto Tsk = FlsEntries("-r -u -D -p", SamplePath(), "d/d ");
     EXPECT_EQ(Tsk.count("$Extend/$RmMetadata/$TxfLog"), 1u);
     EXPECT_EQ(Folders, Tsk);
   }
