@@ -276,7 +276,7 @@ TEST_F(NtfsFragmentedMft, ErasedFilesOfSystemRecordsAreFiledByWhatTheRecordIs) {
     for (size_t k = 0; k < 2; ++k) {
       // The reference lies in the record's first sector, which is patched where the map puts it.
       ASSERT_TRUE(e.ReadMftRecord(Chosen[k].first, Record.data()));
-      ASSERT_TRUE(ApplyFixups(Record.data(), Record.size(), 512));
+      ASSERT_TRUE(ApplyFixups(Record.data(), Record.size()));
       TAttribute Name;
       ASSERT_TRUE(FindAttribute(Record.data(), Record.size(), NtfsType::FileName, Name));
       const size_t At = static_cast<size_t>(Name.Value.Bytes() - Record.data()) + NtfsFileName::ParentReference;
