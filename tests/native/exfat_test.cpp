@@ -11,6 +11,7 @@
 
 #include "disk/dos_time.h"
 #include "disk/image_volume.h"
+#include "disk/partition_table.h"
 #include "engine/tree_walk.h"
 #include "engine_context.h"
 #include "exfat/exfat.h"
@@ -375,4 +376,22 @@ TEST(ExFatDamagedChains, ACyclicChainAndAFolderClaiming4GiBStayBounded) {
   Engine.RecoverEntry(*Rec, "D:\\out.bin", true);
   EXPECT_EQ(Host.Data.size(), Rec->Size);
   Engine.ClearTree();
+}
+
+TEST(ExFatRecognition, ItsBootSectorNamesExFatAndHoldsNoPartitionTable) {
+  if (FixturesFolder().empty()) FIXTURE_MISSING("QUENRITH_FIXTURES is not set");
+  TImageCopy Image;
+  if (!Image.Load()) FIXTURE_MISSING("no exfat4k.img: run tests/fixtures/make-exfat-images");
+  EXPECT_EQ(FileSystemOfBootSector(TByteReader(Image.Bytes.data(), 512)), "exFAT");
+  const TPartitionTable Table = ReadPartitionTable(
+      [&](uint64_t Offset, size_t Bytes, void* Buffer) {
+        if (Offset > Image.Bytes.size() || Bytes > Image.Bytes.size() - Offset) return false;
+        memcpy(Buffer, Image.Bytes.data() + Offset, Bytes);
+        return true;
+      },
+      Image.Bytes.size());
+  EXPECT_EQ(Table.Scheme, TPartitionScheme::None);
+  // Without its name it is no exFAT boot sector.
+  Image.Bytes[3] = 'X';
+  EXPECT_NE(FileSystemOfBootSector(TByteReader(Image.Bytes.data(), 512)), "exFAT");
 }
