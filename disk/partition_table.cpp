@@ -74,6 +74,15 @@ bool IsNtfsBoot(const TByteReader& Boot) {
 }
 
 // A FAT parameter block that makes sense: a jump, sizes that are powers of two, one FAT or more.
+// exFAT names itself where NTFS does, and keeps no BIOS parameter block.
+bool IsExFatBoot(const TByteReader& Boot) {
+  static const char Name[] = "EXFAT   ";
+  if (!Boot.Has(NtfsOemName, 8)) return false;
+  for (size_t i = 0; i < 8; ++i)
+    if (Boot.U8(NtfsOemName + i) != static_cast<uint8_t>(Name[i])) return false;
+  return true;
+}
+
 bool IsFatBoot(const TByteReader& Boot) {
   const uint8_t Jump = Boot.U8(FatBoot::Jump);
   if (Jump != 0xEB && Jump != 0xE9) return false;
@@ -282,6 +291,7 @@ uint32_t Crc32(const void* Data, size_t Size, uint32_t Crc) {
 
 std::string FileSystemOfBootSector(const TByteReader& Boot) {
   if (IsNtfsBoot(Boot)) return "NTFS";
+  if (IsExFatBoot(Boot)) return "exFAT";
   if (!HasBootSignature(Boot) || !IsFatBoot(Boot)) return "-";
   const uint32_t Bps = Boot.U16(FatBoot::BytesPerSector);
   const uint32_t FatSectors =
@@ -301,7 +311,7 @@ TPartitionTable ReadPartitionTable(const TReadDiskBytes& Read, uint64_t DiskByte
   std::vector<uint8_t> Sector;
   if (!ReadSector(Read, 0, DiskBytes, Sector)) return Table;
   const TByteReader Boot(Sector.data(), Sector.size());
-  if (!HasBootSignature(Boot) || IsNtfsBoot(Boot) || IsFatBoot(Boot)) return Table;
+  if (!HasBootSignature(Boot) || IsNtfsBoot(Boot) || IsExFatBoot(Boot) || IsFatBoot(Boot)) return Table;
   bool Protective = false, AnyEntry = false;
   for (size_t i = 0; i < Mbr::EntryCount; ++i) {
     const TByteReader e = Boot.Sub(Mbr::Entries + i * Mbr::EntryBytes, Mbr::EntryBytes);

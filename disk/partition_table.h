@@ -37,11 +37,11 @@ constexpr size_t MaxExtendedLinks = 128;
 constexpr uint64_t MaxGptEntryArrayBytes = 1u << 20;
 
 // The partition table of a disk of DiskBytes bytes. Scheme is None when sector 0 holds no
-// table: when it is missing, has no boot signature, or is a FAT or NTFS boot sector (a volume
+// table: when it is missing, has no boot signature, or is a FAT, exFAT or NTFS boot sector (a volume
 // image without a table).
 TPartitionTable ReadPartitionTable(const TReadDiskBytes& Read, uint64_t DiskBytes);
 
-// The file system whose boot sector this is: "FAT12", "FAT16", "FAT32", "NTFS", or "-".
+// The file system whose boot sector this is: "FAT12", "FAT16", "FAT32", "exFAT", "NTFS", or "-".
 std::string FileSystemOfBootSector(const TByteReader& Boot);
 
 // The CRC-32 of IEEE 802.3 (reflected, polynomial 0xEDB88320) that GPT uses, continued from

@@ -52,5 +52,13 @@
 #define TXT_START_BY_FOLDER 609
 #define TXT_START_INFERRED 610
 #define TXT_START_UNCERTAIN 611  // %d: the other candidates
+#define TXT_EXFAT_BOOT 620         // %s: what is wrong with the main boot region
+#define TXT_EXFAT_BACKUP_BOOT 621  // %s: likewise
+#define TXT_EXFAT_UNREADABLE 622
+#define TXT_EXFAT_NO_BOOT_SECTOR 623
+#define TXT_EXFAT_CHECKSUM 624
+#define TXT_EXFAT_GEOMETRY 625
+#define TXT_EXFAT_LAYOUT 626
+#define TXT_EXFAT_BITMAP 627
 #define TXT_MEDIA_FIRST 701  // 701 to 728: drive media descriptions
 #define TXT_MEDIA_LAST 728

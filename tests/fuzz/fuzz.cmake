@@ -1,4 +1,4 @@
-# Whole-engine fuzz targets (clang's libFuzzer): the FAT and NTFS engines over a volume made from
+# Whole-engine fuzz targets (clang's libFuzzer): the FAT, NTFS and exFAT engines over a volume made from
 # the input. The engines are compiled into each target, so that libFuzzer's coverage sees them.
 # Included from cmake/native.cmake after the main targets exist.
 if(CMAKE_CXX_COMPILER_ID MATCHES Clang)
@@ -7,7 +7,7 @@ if(CMAKE_CXX_COMPILER_ID MATCHES Clang)
     list(APPEND QUENRITH_FUZZ_ENGINE_SOURCES ${CMAKE_SOURCE_DIR}/${Source})
   endforeach()
   list(APPEND QUENRITH_FUZZ_ENGINE_SOURCES ${CMAKE_SOURCE_DIR}/filetypes/ft_checker.cpp)
-  foreach(Name fat_engine ntfs_engine)
+  foreach(Name fat_engine ntfs_engine exfat_engine)
     quenrith_fuzz_target(fuzz_${Name} SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/${Name}_fuzz.cpp ${QUENRITH_FUZZ_ENGINE_SOURCES}
                          INCLUDE ${CMAKE_SOURCE_DIR}/tests/native)
   endforeach()

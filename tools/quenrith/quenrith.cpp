@@ -38,6 +38,7 @@
 #include "../../engine/file_result.h"
 #include "../../engine/file_system.h"
 #include "../../engine/tree_walk.h"
+#include "../../exfat/exfat.h"
 #include "../../fat/fat.h"
 #include "../../filetypes/ft_checker.h"
 #include "../../ntfs/ntfs.h"
@@ -249,7 +250,8 @@ class TSession {
   std::unique_ptr<TFileSystem> Engine;
   bool Listed = false;  // a folder was listed already
 
-  // Which engine reads the image: NTFS by its boot sector's name, FAT by its boot signature.
+  // Which engine reads the image: NTFS and exFAT by their boot sectors' names, FAT by its boot
+  // signature.
   bool Open() {
     const int Fd = open(ImagePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (Fd < 0) {
@@ -261,9 +263,10 @@ class TSession {
     close(Fd);
     const size_t Got = Read < 0 ? 0 : static_cast<size_t>(Read);
     const bool Ntfs = Got >= 11 && memcmp(Boot + 3, "NTFS    ", 8) == 0;
-    const bool Fat = Got == 512 && Boot[510] == 0x55 && Boot[511] == 0xAA && !Ntfs;
-    if (!Ntfs && !Fat) {
-      fprintf(stderr, "quenrith: %s holds neither a FAT nor an NTFS volume\n", ImagePath.c_str());
+    const bool ExFat = Got >= 11 && memcmp(Boot + 3, "EXFAT   ", 8) == 0;
+    const bool Fat = Got == 512 && Boot[510] == 0x55 && Boot[511] == 0xAA && !Ntfs && !ExFat;
+    if (!Ntfs && !ExFat && !Fat) {
+      fprintf(stderr, "quenrith: %s holds neither a FAT, an exFAT nor an NTFS volume\n", ImagePath.c_str());
       return false;
     }
     std::error_code Error;
@@ -275,6 +278,8 @@ class TSession {
                              : std::make_unique<TImageVolume>(ImagePath, VolumeBase, VolumeLength);
     if (Ntfs)
       Engine = std::make_unique<TNTFS>(DriveNumber, std::move(Volume), Context);
+    else if (ExFat)
+      Engine = std::make_unique<TExFat>(DriveNumber, std::move(Volume), Context);
     else
       Engine = std::make_unique<TFAT>(DriveNumber, std::move(Volume), Context);
     if (!Engine->Valid) {
