@@ -94,8 +94,39 @@ class HtmlHelpTest : public testing::Test {
 
 }  // namespace
 
-TEST_F(HtmlHelpTest, TheAboutBoxsHelpOpensTheContentsOfTheChosenChm) {
+// Each case, without windows: the contents and a pop-up text, each from the file the rules choose.
+TEST_F(HtmlHelpTest, TheHelpFileRulesChooseTheChmBeforeTheHlp) {
   for (const THelpCase& c : Cases) {
+    TTempFolder Folder;
+    const std::string Expected = Lay(c, Folder);
+    Calls.clear();
+    HWND Owner = reinterpret_cast<HWND>(static_cast<INT_PTR>(0x1234));
+    ShowHelpContents(Owner);
+    HELPINFO Info = {};
+    Info.cbSize = sizeof Info;
+    Info.iContextType = HELPINFO_WINDOW;
+    Info.hItemHandle = Owner;
+    Info.dwContextId = HID_SAVE_VARIANTS;
+    ShowContextHelp(&Info);
+    if (Expected.empty()) {
+      EXPECT_TRUE(Calls.empty()) << Describe(c) << ": " << (Calls.empty() ? "" : Calls[0].File);
+      continue;
+    }
+    ASSERT_EQ(Calls.size(), 2u) << Describe(c);
+    EXPECT_EQ(Calls[0].File, Expected) << Describe(c);
+    EXPECT_EQ(Calls[0].Command, static_cast<UINT>(HH_DISPLAY_TOC)) << Describe(c);
+    EXPECT_EQ(Calls[1].File, Expected + "::/popups.txt") << Describe(c);
+    EXPECT_EQ(Calls[1].Command, static_cast<UINT>(HH_DISPLAY_TEXT_POPUP)) << Describe(c);
+    EXPECT_EQ(Calls[1].PopupId, static_cast<DWORD>(HID_SAVE_VARIANTS)) << Describe(c);
+  }
+}
+
+// The real dialogs, in English and with the German module and its manual.
+const THelpCase* const DialogCases[] = {&Cases[0], &Cases[4]};
+
+TEST_F(HtmlHelpTest, TheAboutBoxsHelpOpensTheContentsOfTheChosenChm) {
+  for (const THelpCase* Case : DialogCases) {
+    const THelpCase& c = *Case;
     TTempFolder Folder;
     const std::string Expected = Lay(c, Folder);
     Calls.clear();
@@ -111,10 +142,6 @@ TEST_F(HtmlHelpTest, TheAboutBoxsHelpOpensTheContentsOfTheChosenChm) {
         },
         [&] { RunAboutBox(nullptr); }))
         << Describe(c);
-    if (Expected.empty()) {
-      EXPECT_TRUE(Calls.empty()) << Describe(c) << ": " << (Calls.empty() ? "" : Calls[0].File);
-      continue;
-    }
     ASSERT_EQ(Calls.size(), 1u) << Describe(c);
     EXPECT_EQ(Calls[0].File, Expected) << Describe(c);
     EXPECT_EQ(Calls[0].Command, static_cast<UINT>(HH_DISPLAY_TOC)) << Describe(c);
@@ -123,7 +150,8 @@ TEST_F(HtmlHelpTest, TheAboutBoxsHelpOpensTheContentsOfTheChosenChm) {
 }
 
 TEST_F(HtmlHelpTest, ContextHelpOnAControlShowsItsPopupTextFromTheChosenChm) {
-  for (const THelpCase& c : Cases) {
+  for (const THelpCase* Case : DialogCases) {
+    const THelpCase& c = *Case;
     TTempFolder Folder;
     const std::string Expected = Lay(c, Folder);
     Calls.clear();
@@ -150,10 +178,6 @@ TEST_F(HtmlHelpTest, ContextHelpOnAControlShowsItsPopupTextFromTheChosenChm) {
         },
         [&] { Dialog.Execute(LanguageModule, nullptr, false, "RENAMEDLG"); }))
         << Describe(c);
-    if (Expected.empty()) {
-      EXPECT_TRUE(Calls.empty()) << Describe(c) << ": " << (Calls.empty() ? "" : Calls[0].File);
-      continue;
-    }
     ASSERT_EQ(Calls.size(), 1u) << Describe(c);
     EXPECT_EQ(Calls[0].File, Expected + "::/popups.txt") << Describe(c);
     EXPECT_EQ(Calls[0].Command, static_cast<UINT>(HH_DISPLAY_TEXT_POPUP)) << Describe(c);
@@ -184,24 +208,38 @@ TEST(HelpFileExtension, TheLastExtensionOfTheFileNameIsReplaced) {
   EXPECT_EQ(WithHelpExtension("C:\\tc\\Languages\\Deutsch.dll", "hlp"), "C:\\tc\\Languages\\Deutsch.hlp");
 }
 
-// The system's viewer: Wine's hhctrl.ocx exports HtmlHelpA, and the plugin's calls reach it with
-// the manual the build made.
-TEST(SystemHtmlHelp, HhctrlIsLoadedAndTakesThePluginsCalls) {
+// The system's viewer: hhctrl.ocx (Wine has its own) exports HtmlHelpA, takes a pop-up text
+// call, and opens the manual the build made, whose window bears the title of that manual.
+TEST(SystemHtmlHelp, HhctrlOpensTheBuiltManuals) {
   ASSERT_NE(SystemHtmlHelp(), nullptr) << "hhctrl.ocx or its HtmlHelpA is missing";
   const THtmlHelpFunction Saved = SetHtmlHelpFunction(nullptr);
-  TTempFolder Temp;
-  ASSERT_TRUE(CopyInto(ProgramFolder() + "Quenrith.chm", Temp.File("Quenrith.chm")));
-  const std::string Saved_Help = HelpFile;
-  HelpFile = Temp.File("Quenrith.hlp");
-  HWND Owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                               nullptr, nullptr);
-  ASSERT_NE(Owner, nullptr);
-  // A pop-up text, then the contents; the viewer's window, if it made one, is closed again.
-  OpenContextPopup(Owner, HelpFile, HID_SAVE_PATH, POINT{50, 50});
-  OpenHelpContents(Owner, HelpFile);
-  SystemHtmlHelp()(nullptr, nullptr, HH_CLOSE_ALL, 0);
-  DestroyWindow(Owner);
-  HelpFile = Saved_Help;
+  const std::string SavedHelp = HelpFile;
+  const struct {
+    const char* Built;
+    const char* Title;
+  } Manuals[] = {{"Quenrith.chm", "Quenrith Help"}, {"Languages\\Deutsch.chm", "Quenrith-Hilfe"}};
+  for (const auto& m : Manuals) {
+    TTempFolder Temp;
+    ASSERT_TRUE(CopyInto(ProgramFolder() + m.Built, Temp.File("Manual.chm"))) << m.Built;
+    HelpFile = Temp.File("Manual.hlp");
+    ASSERT_EQ(FindWindowA(nullptr, m.Title), nullptr) << m.Title << " is open already";
+    HWND Owner = CreateWindowExW(0, L"STATIC", L"owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(Owner, nullptr);
+    OpenContextPopup(Owner, HelpFile, HID_SAVE_PATH, POINT{50, 50});
+    OpenHelpContents(Owner, HelpFile);
+    HWND Viewer = FindWindowA(nullptr, m.Title);
+    EXPECT_NE(Viewer, nullptr) << "no viewer window for " << m.Built;
+    if (Viewer != nullptr) {
+      DWORD Process = 0;
+      GetWindowThreadProcessId(Viewer, &Process);
+      EXPECT_EQ(Process, GetCurrentProcessId()) << "the viewer runs in the plugin's process";
+    }
+    SystemHtmlHelp()(nullptr, nullptr, HH_CLOSE_ALL, 0);
+    if (Viewer != nullptr && IsWindow(Viewer)) DestroyWindow(Viewer);
+    DestroyWindow(Owner);
+    FlushInput();
+  }
+  HelpFile = SavedHelp;
   SetHtmlHelpFunction(Saved);
-  FlushInput();
 }
