@@ -20,6 +20,7 @@ set(QUENRITH_WIN32_SOURCES
   host/target_path.cpp
   host/win32_engine_host.cpp
   settings/global_settings.cpp
+  settings/html_help.cpp
   settings/ini_file.cpp
   settings/language.cpp
   settings/recent_paths.cpp
@@ -93,3 +94,18 @@ add_dependencies(win_tests ftp_table)
 if(NOT EXISTS ${CMAKE_BINARY_DIR}/Quenrith.ini)
   file(WRITE ${CMAKE_BINARY_DIR}/Quenrith.ini "[Main]\r\nFirst Time=0\r\n")
 endif()
+
+# The manuals: help/en as Quenrith.chm beside the library, help/de as Languages/Deutsch.chm beside
+# the German module (the help file rules of settings/language.cpp), compiled with chmcmd.
+file(GLOB QUENRITH_HELP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/help/*.css ${CMAKE_SOURCE_DIR}/help/en/* ${CMAKE_SOURCE_DIR}/help/de/*)
+set(QUENRITH_HELP_IDS ${CMAKE_SOURCE_DIR}/ui/control_ids.h ${CMAKE_SOURCE_DIR}/engine/property_ids.h)
+foreach(manual "en;Quenrith.chm" "de;Languages/Deutsch.chm")
+  list(GET manual 0 lang)
+  list(GET manual 1 out)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${out}
+    COMMAND python3 ${CMAKE_SOURCE_DIR}/tools/make-help ${CMAKE_SOURCE_DIR}/help/${lang} ${CMAKE_BINARY_DIR}/${out} --ids ${QUENRITH_HELP_IDS}
+    DEPENDS ${QUENRITH_HELP_SOURCES} ${QUENRITH_HELP_IDS} ${CMAKE_SOURCE_DIR}/tools/make-help
+    COMMENT "Compiling ${out}")
+  list(APPEND QUENRITH_MANUALS ${CMAKE_BINARY_DIR}/${out})
+endforeach()
+add_custom_target(manuals ALL DEPENDS ${QUENRITH_MANUALS})

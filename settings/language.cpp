@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../engine/unicode_text.h"
+#include "html_help.h"
 #include "text_ids.h"
 #include "wide_text.h"
 
@@ -105,20 +106,21 @@ void ActivateLanguage() {
 }
 
 std::string HelpFileFor(const std::string& LibraryFileName) {
-  // Both Quenrith.wfx and Quenrith.wfx64 share Quenrith.hlp, so the whole extension goes.
-  const size_t Slash = LibraryFileName.find_last_of("\\/");
-  const size_t Dot = LibraryFileName.find_last_of('.');
-  if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash)) return LibraryFileName + ".hlp";
-  return LibraryFileName.substr(0, Dot + 1) + "hlp";
+  // Both Quenrith.wfx and Quenrith.wfx64 share Quenrith.hlp, so the whole extension goes. Help
+  // takes Quenrith.chm beside it when that exists (OpenHelpContents, OpenContextPopup).
+  return WithHelpExtension(LibraryFileName, "hlp");
 }
 
 void ChooseLanguageHelpFile() {
   if (LanguageModule == LibraryModule || Language.empty()) return;
-  std::string Base = Language;
-  const size_t Dot = Base.find_last_of('.');
-  if (Dot != std::string::npos) Base.resize(Dot);
-  const std::string Candidate = LanguagesFolder + Base + ".hlp";
-  if (FileExists(Candidate)) HelpFile = Candidate;
+  // The module's HTML Help file first, then its WinHelp file.
+  for (const char* Extension : {"chm", "hlp"}) {
+    const std::string Candidate = WithHelpExtension(LanguagesFolder + Language, Extension);
+    if (FileExists(Candidate)) {
+      HelpFile = Candidate;
+      return;
+    }
+  }
 }
 
 void AddLanguageRow(HWND ListView, const std::string& Name, const std::string& Author,
@@ -177,7 +179,5 @@ int ListLanguageModules(HWND ListView, const std::string& Current) {
 
 void ShowContextHelp(const HELPINFO* Info) {
   if (Info == nullptr || Info->iContextType != HELPINFO_WINDOW || Info->dwContextId == 0) return;
-  // No help file is no reason for an error box.
-  if (!FileExists(HelpFile)) return;
-  WinHelpA(static_cast<HWND>(Info->hItemHandle), HelpFile.c_str(), HELP_CONTEXTPOPUP, Info->dwContextId);
+  OpenContextPopup(static_cast<HWND>(Info->hItemHandle), HelpFile, Info->dwContextId, Info->MousePos);
 }

@@ -40,9 +40,11 @@ void ReleaseResourceModule();
 void ActivateLanguage();
 // Registers for Module a copy of a window class the library registered for itself.
 void CloneWindowClass(const char* ClassName, HMODULE Module);
-// The help file for a library file name: its extension replaced by "hlp".
+// The help file for a library file name: its extension replaced by "hlp". Help opens the .chm of
+// that name instead when there is one (settings/html_help.h).
 std::string HelpFileFor(const std::string& LibraryFileName);
-// Makes the active language's own help file HelpFile when it exists.
+// Makes the active language's own help file HelpFile when it exists: the module's name with the
+// extension "chm", else "hlp", in the Languages folder.
 void ChooseLanguageHelpFile();
 
 // The language list of the settings sheet.
@@ -54,5 +56,5 @@ void AddLanguageRow(HWND ListView, const std::string& Name, const std::string& A
 // The ANSI file name a row of the list shows (column 2); empty when there is no such row.
 std::string LanguageRowFileName(HWND ListView, int Row);
 
-// Context help for a control (F1 or the title-bar question mark).
+// Context help for a control (F1 or the title-bar question mark): its pop-up text by its help id.
 void ShowContextHelp(const HELPINFO* Info);

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "../settings/html_help.h"
 #include "../settings/language.h"
 #include "../settings/text_ids.h"
 #include "control_ids.h"
@@ -12,11 +13,6 @@
 namespace {
 
 const COLORREF LinkColour = RGB(0, 0, 255);
-
-bool FileExists(const std::string& Path) {
-  const DWORD Attributes = GetFileAttributesA(Path.c_str());
-  return Attributes != INVALID_FILE_ATTRIBUTES && (Attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
 
 void OpenLink(HWND Dialog, const std::string& Target) {
   // A failure to open is not reported: there may simply be no mail program.
@@ -31,11 +27,7 @@ std::string MailLink() {
 
 }  // namespace
 
-void ShowHelpContents(HWND Owner) {
-  // No help file can be opened quietly: a missing one must not bring up an error box.
-  if (!FileExists(HelpFile)) return;
-  WinHelpA(Owner, HelpFile.c_str(), HELP_FINDER, 0);
-}
+void ShowHelpContents(HWND Owner) { OpenHelpContents(Owner, HelpFile); }
 
 LRESULT CALLBACK LinkControlProc(HWND Control, UINT Msg, WPARAM WParam, LPARAM LParam) {
   const auto* About = dynamic_cast<const TAboutDialog*>(TCustomDialog::Of(GetParent(Control)));

@@ -115,6 +115,10 @@ TEST_F(LanguageTest, TheHelpFileFollowsTheModule) {
   WriteWholeFile(Temp.File("Deutsch.hlp"), "help");
   Activate("Deutsch.dll");
   EXPECT_EQ(HelpFile, Temp.File("Deutsch.hlp"));
+  TearDown();
+  WriteWholeFile(Temp.File("Deutsch.chm"), "help");
+  Activate("Deutsch.dll");
+  EXPECT_EQ(HelpFile, Temp.File("Deutsch.chm")) << "the HTML Help file comes first";
 }
 
 TEST(HelpFileName, BothBuildsShareOneHelpFile) {

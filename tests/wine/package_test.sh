@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 
 # The layout the host's installer expects, and nothing else in the zip.
 names=$(python3 -c 'import sys, zipfile; print("\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))' "$zip")
-expect_eq "$names" "$(printf 'Languages/Deutsch.dll\nQuenrith.wfx\nQuenrith.wfx64\npluginst.inf')" "zip contents"
+expect_eq "$names" "$(printf 'Languages/Deutsch.chm\nLanguages/Deutsch.dll\nQuenrith.chm\nQuenrith.wfx\nQuenrith.wfx64\npluginst.inf')" "zip contents"
 folder="$work/Quenrith"
 mkdir -p "$folder"
 python3 -c 'import sys, zipfile; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])' "$zip" "$folder" || fail "unzip"
