@@ -23,8 +23,14 @@ THtmlHelpFunction SetHtmlHelpFunction(THtmlHelpFunction Function) {
 
 THtmlHelpFunction SystemHtmlHelp() {
   // Loaded once and kept: the viewer's windows live in this process and need the module.
+  // From the system folder only, never by the search path: a hhctrl.ocx planted beside the host
+  // or in the current folder must not be loaded.
   static const THtmlHelpFunction Function = [] {
-    HMODULE Module = LoadLibraryA("hhctrl.ocx");
+    char Folder[MAX_PATH];
+    const UINT Length = GetSystemDirectoryA(Folder, MAX_PATH);
+    if (Length == 0 || Length >= MAX_PATH) return static_cast<THtmlHelpFunction>(nullptr);
+    const std::string Path = std::string(Folder, Length) + "\\hhctrl.ocx";
+    HMODULE Module = LoadLibraryA(Path.c_str());
     return Module == nullptr ? nullptr
                              : reinterpret_cast<THtmlHelpFunction>(GetProcAddress(Module, "HtmlHelpA"));
   }();

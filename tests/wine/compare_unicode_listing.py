@@ -75,8 +75,10 @@ for kind, path, size, sha in present:
         problems.append(f'existing folder not listed: {path}')
     else:
         unused.remove(j)
+# NTFS's system folder $Extend is an existing folder on every volume; it is not described.
 for j in unused:
-    if not listed[j][2].endswith(' :: Rescan this disk ::'):
+    system = listed[j][2] == '\\$Extend' and listed[j][0] & 0x10
+    if not system and not listed[j][2].endswith(' :: Rescan this disk ::'):
         problems.append(f'listed but not described: {listed[j][2]}')
 
 # Siblings differ in the upper case of every unit, as Windows compares names.

@@ -28,7 +28,8 @@ listed() { sed -E 's/\r$//; s/^[0-9A-F]{8} [0-9]+ (- |[0-9-]{10} [0-9:]{8} )//' 
            grep -vF ' :: ' | sed "s/^\\\\$2://" | sort; }
 # The erased items of a description, and its existing folders.
 erased_paths() { described "$1.erased" | cut -f2 | sort; }
-present_folders() { described "$1.present" | awk -F'\t' '$1 == "folder" { print $2 }' | sort; }
+# The system folder $Extend is an existing folder on every volume.
+present_folders() { { described "$1.present" | awk -F'\t' '$1 == "folder" { print $2 }'; echo '\$Extend'; } | sort; }
 # fls -r -d -p's erased items as paths, without the unnamed records mkntfs keeps in reserve.
 fls_paths() { grep -F ' * ' "$1" | cut -f2 | grep -v '^\$OrphanFiles/' | sed 's|/|\\|g; s|^|\\|' | sort; }
 
