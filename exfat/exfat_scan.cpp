@@ -113,6 +113,11 @@ bool TExFat::ScanFolder(const std::vector<uint32_t>& Clusters, TFileRec* Folder)
         BitmapClusters = FolderClusters(BitmapCluster, BitmapLength, false, false);
         BitmapKnown = !BitmapClusters.empty();
       }
+    } else if (Folder == &Root && Type == ExFatEntry::Label && VolumeLabel.empty()) {
+      const size_t Units = std::min<size_t>(Entry.U8(ExFatEntry::LabelLength), ExFatEntry::MaxLabelUnits);
+      std::u16string Text;
+      for (size_t i = 0; i < Units; ++i) Text.push_back(static_cast<char16_t>(Entry.U16(ExFatEntry::LabelText + 2 * i)));
+      VolumeLabel = Utf16ToUtf8(Text.data(), Text.size());
     } else if (Folder == &Root && Type == ExFatEntry::UpCase && UpCaseCluster == 0) {
       UpCaseCluster = Entry.U32(ExFatEntry::FirstCluster);
       UpCaseLength = Entry.U64(ExFatEntry::DataLength);
