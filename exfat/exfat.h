@@ -70,6 +70,7 @@ class TExFat : public TFileSystem {
   uint32_t BitmapCluster = 0, UpCaseCluster = 0;
   uint64_t BitmapLength = 0, UpCaseLength = 0;
   bool BitmapKnown = false;
+  bool BitmapWarned = false;  // the user has been told that there is no bitmap
   std::string VolumeLabel;  // UTF-8, from the root's label entry
 
   // What a file's stream entry holds beyond TFileRec, by the tree's records.

@@ -153,7 +153,12 @@ bool TExFat::ScanPath(const std::string& Path, TScanMode) {
     }
     Root.Size = static_cast<uint64_t>(Clusters.size()) * BytesPerCluster;
     Root.Marks |= MarkFolderRead;
-    if (!BitmapKnown) Host.Message(Host.Text(TXT_WARNING), Host.Text(TXT_EXFAT_BITMAP));
+    // Told once per engine: the root is read again after every tree is cleared (each listing of
+    // the plugin's that gives back the last reference), and the bitmap stays missing.
+    if (!BitmapKnown && !BitmapWarned) {
+      BitmapWarned = true;
+      Host.Message(Host.Text(TXT_WARNING), Host.Text(TXT_EXFAT_BITMAP));
+    }
   }
   TFileRec* Folder = &Root;
   std::string Rest = Path.size() > 3 ? Path.substr(3) : std::string();
