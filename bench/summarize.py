@@ -114,6 +114,8 @@ def main():
     out += growth(res, baseline)
     out += table(res, "b3-fat-folder", "3. FAT32 folder with 20,000 erased entries")
     out += peak(res, "b3", baseline)
+    out += table(res, "b5-exfat-folder", "5. exFAT folder with 20,000 erased entries")
+    out += peak(res, "b5", baseline)
     out += table(res, "b4-fat-recovery", "4. Recovery of a 200 MiB erased file, FAT32", floor="dd (raw)")
     out += table(res, "b4-ntfs-recovery", "4. Recovery of a 200 MiB erased file, NTFS", floor="dd (raw)")
     out += table(res, "b4-ntfs-compressed", "4. Recovery of a 4 MiB compressed NTFS file")

@@ -19,6 +19,15 @@
 #define IDC_DISK_CYLINDERS 512
 #define IDC_DISK_CAPACITY 513
 #define IDC_DISK_AREA_START 514    // FAT: the root folder's start; NTFS: the MFT mirror's cluster
+// EXFATDISK's own
+#define IDC_DISK_CLUSTER_BYTES 515
+#define IDC_DISK_HEAP_OFFSET 516
+#define IDC_DISK_FAT_OFFSET 517
+#define IDC_DISK_FAT_LENGTH 518
+#define IDC_DISK_BITMAP_CLUSTER 519
+#define IDC_DISK_UPCASE_CLUSTER 520
+#define IDC_DISK_IN_USE 521
+#define IDC_DISK_VOLUME_FLAGS 522
 
 // FATPROPDLGA and NTFSPROPDLGA
 #define IDC_ENTRY_ICON 1000
@@ -31,6 +40,7 @@
 #define IDC_ENTRY_TYPE 1008
 #define IDC_ENTRY_COMPRESSED_SIZE 1009
 #define IDC_ENTRY_LOCATION 1010
+#define IDC_ENTRY_VALID_LENGTH 1011  // exFAT: the bytes written of the file
 #define IDC_ENTRY_SIZE_LABEL 1021
 #define IDC_ENTRY_COMPRESSED_LABEL 1022
 #define IDC_ENTRY_READ_ONLY 2029
@@ -45,7 +55,7 @@
 #define IDC_MAP_COUNT 2003
 #define IDC_MAP_DAMAGE 2004
 #define IDC_MAP_CLUSTER_SIZE 2005
-#define IDC_MAP_START_FOUND 2006  // FAT: how the start cluster was found
+#define IDC_MAP_START_FOUND 2006  // FAT: how the start cluster was found; exFAT: how the clusters follow
 #define IDC_MAP_TITLE 100
 #define IDC_MAP_CONTROL 2100
 #define IDC_MAP_START_LABEL 2102

@@ -16,6 +16,8 @@ struct TExFatGeometry {
   uint64_t VolumeLength = 0;  // sectors
   uint32_t FatOffset = 0, FatLength = 0, HeapOffset = 0, ClusterCount = 0, RootCluster = 0, Serial = 0;
   uint16_t VolumeFlags = 0;
+  uint8_t RevisionMajor = 0, RevisionMinor = 0;
+  uint8_t PercentInUse = 0xFF;  // 0xFF: not known
 };
 
 // Why a boot region was not taken.
@@ -68,6 +70,8 @@ class TExFat : public TFileSystem {
   uint32_t BitmapCluster = 0, UpCaseCluster = 0;
   uint64_t BitmapLength = 0, UpCaseLength = 0;
   bool BitmapKnown = false;
+  bool BitmapWarned = false;  // the user has been told that there is no bitmap
+  std::string VolumeLabel;  // UTF-8, from the root's label entry
 
   // What a file's stream entry holds beyond TFileRec, by the tree's records.
   struct TStream {
@@ -88,6 +92,9 @@ class TExFat : public TFileSystem {
   void ClearTree() override;
   void AnalyzeEntry(TFileRec& Entry) override;
   void LoadDefaultOptions() override;
+  void FillDiskPage(TPropertyPage& Page) override;
+  void FillEntryPage(TPropertyPage& Page, const TFileRec& Entry) override;
+  TClusterMap FillClusterPage(TPropertyPage& Page, const TFileRec& Entry) override;
   std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec& Entry, TMapKind& Kind, uint32_t& Count) override;
 
   // The stream of Entry (the tree's record or a copy of it); nullptr when none was kept.
@@ -107,6 +114,9 @@ class TExFat : public TFileSystem {
   // chain is gone); at most ExFatMaxFolderBytes.
   std::vector<uint32_t> FolderClusters(uint32_t First, uint64_t Length, bool NoFatChain, bool Erased);
   uint8_t DamagePercent(const TFileRec& Entry);
+  // The share of clusters in use, by the bitmap when it is not too large to count, else by the
+  // boot sector; -1 when neither knows.
+  int PercentInUse();
 
  private:
   bool ReadBootRegion();

@@ -55,6 +55,9 @@ constexpr size_t FirstCluster = 20;    // 32-bit, in the entries that own cluste
 constexpr size_t DataLength = 24;      // 64-bit
 constexpr size_t BitmapFlags = 1;
 constexpr size_t UpCaseChecksum = 4;   // 32-bit
+constexpr size_t LabelLength = 1;      // 8-bit: UTF-16 units of the volume label
+constexpr size_t LabelText = 2;        // up to 11 UTF-16 units
+constexpr size_t MaxLabelUnits = 11;
 }  // namespace ExFatEntry
 
 // The File entry, primary of a file's or folder's set.

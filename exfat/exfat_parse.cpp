@@ -42,6 +42,9 @@ TExFatBootCheck ParseExFatBootRegion(const TByteReader& Region, uint32_t SectorB
   g.RootCluster = Region.U32(RootCluster);
   g.Serial = Region.U32(SerialNumber);
   g.VolumeFlags = Region.U16(VolumeFlags);
+  g.RevisionMajor = Region.U8(RevisionMajor);
+  g.RevisionMinor = Region.U8(RevisionMinor);
+  g.PercentInUse = Region.U8(PercentInUse);
   g.NumberOfFats = Region.U8(NumberOfFats);
   if (Region.U8(RevisionMajor) != 1 || (g.NumberOfFats != 1 && g.NumberOfFats != 2)) return TExFatBootCheck::Geometry;
   // The FATs lie after the boot regions and before the heap, the heap's clusters inside the

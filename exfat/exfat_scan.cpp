@@ -113,6 +113,11 @@ bool TExFat::ScanFolder(const std::vector<uint32_t>& Clusters, TFileRec* Folder)
         BitmapClusters = FolderClusters(BitmapCluster, BitmapLength, false, false);
         BitmapKnown = !BitmapClusters.empty();
       }
+    } else if (Folder == &Root && Type == ExFatEntry::Label && VolumeLabel.empty()) {
+      const size_t Units = std::min<size_t>(Entry.U8(ExFatEntry::LabelLength), ExFatEntry::MaxLabelUnits);
+      std::u16string Text;
+      for (size_t i = 0; i < Units; ++i) Text.push_back(static_cast<char16_t>(Entry.U16(ExFatEntry::LabelText + 2 * i)));
+      VolumeLabel = Utf16ToUtf8(Text.data(), Text.size());
     } else if (Folder == &Root && Type == ExFatEntry::UpCase && UpCaseCluster == 0) {
       UpCaseCluster = Entry.U32(ExFatEntry::FirstCluster);
       UpCaseLength = Entry.U64(ExFatEntry::DataLength);
@@ -148,7 +153,12 @@ bool TExFat::ScanPath(const std::string& Path, TScanMode) {
     }
     Root.Size = static_cast<uint64_t>(Clusters.size()) * BytesPerCluster;
     Root.Marks |= MarkFolderRead;
-    if (!BitmapKnown) Host.Message(Host.Text(TXT_WARNING), Host.Text(TXT_EXFAT_BITMAP));
+    // Told once per engine: the root is read again after every tree is cleared (each listing of
+    // the plugin's that gives back the last reference), and the bitmap stays missing.
+    if (!BitmapKnown && !BitmapWarned) {
+      BitmapWarned = true;
+      Host.Message(Host.Text(TXT_WARNING), Host.Text(TXT_EXFAT_BITMAP));
+    }
   }
   TFileRec* Folder = &Root;
   std::string Rest = Path.size() > 3 ? Path.substr(3) : std::string();

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "../disk/partition_table.h"
 #include "../engine/ascii_case.h"
+#include "../exfat/exfat.h"
 #include "../fat/fat.h"
 #include "../filetypes/ft_checker.h"
 #include "../ntfs/ntfs.h"
@@ -74,6 +76,7 @@ std::unique_ptr<TFileSystem> CreateEngine(uint8_t Kind, uint8_t DriveNumber) {
   const TEngineContext Context = PluginEngineContext();
   if (Kind == KindFAT) return std::make_unique<TFAT>(DriveNumber, CreateVolume(DriveNumber, Context.IsNT), Context);
   if (Kind == KindNTFS) return std::make_unique<TNTFS>(DriveNumber, CreateVolume(DriveNumber, Context.IsNT), Context);
+  if (Kind == KindExFat) return std::make_unique<TExFat>(DriveNumber, CreateVolume(DriveNumber, Context.IsNT), Context);
   return nullptr;
 }
 
@@ -93,10 +96,41 @@ bool ReadVolumeInfo(const std::string& RootPath, TDriveInfo& Info) {
     Info.Kind = KindFAT;
   else if (Name.compare(0, 4, "NTFS") == 0)
     Info.Kind = KindNTFS;
+  else if (Name == "EXFAT")  // Windows says "exFAT"
+    Info.Kind = KindExFat;
   else
     Info.Kind = KindUnsupported;
   return Ok;
 }
+
+uint8_t KindByBootSector(const uint8_t* Boot, size_t Size, uint8_t Reported) {
+  const std::string Named = FileSystemOfBootSector(TByteReader(Boot, Size));
+  if (Named == "NTFS") return KindNTFS;
+  if (Named == "exFAT") return KindExFat;
+  if (Named.compare(0, 3, "FAT") == 0) return KindFAT;
+  return Reported;
+}
+
+namespace {
+
+// The kind of drive Number's volume by its boot sector, which is read in 4096 bytes (a device of
+// 4096-byte sectors takes no smaller read), else in 512. The system's name is not enough: Wine
+// reports every volume that is not FAT as "NTFS", exFAT too, so when the name and the boot
+// sector's own signature disagree the boot sector decides. A boot sector that names nothing
+// (damaged, or a file system no engine reads) leaves the reported kind, whose engine tells what is
+// wrong. False when the volume does not open (the reader has told the user).
+bool ProbeKind(uint8_t Number, uint8_t& Kind) {
+  std::unique_ptr<TVolume> Volume = CreateVolume(Number, PlatformIsNT);
+  if (!Volume) return true;
+  if (!Volume->Open()) return false;
+  std::vector<uint8_t> Boot(4096);
+  if (Volume->ReadSectors(0, 1, 4096, Boot.data()) || Volume->ReadSectors(0, 1, 512, Boot.data()))
+    Kind = KindByBootSector(Boot.data(), Boot.size(), Kind);
+  Volume->Close();
+  return true;
+}
+
+}  // namespace
 
 void EnumerateDrives() {
   Drives.Count = 0;
@@ -147,6 +181,7 @@ TEngineRef::TEngineRef(char Letter) : Drive(Letter) {
   TDriveInfo& Info = *DriveEntry(Letter);
   if (!Info.Engine) {
     const uint8_t Number = static_cast<uint8_t>(Letter - 'A' + 1);
+    if (!ProbeKind(Number, Info.Kind)) return;
     Info.Engine = CurrentFactory != nullptr ? CurrentFactory(Info.Kind, Number) : CreateEngine(Info.Kind, Number);
     if (!Info.Engine) return;
   }

@@ -9,7 +9,7 @@
 
 #include "../engine/file_system.h"
 
-enum TDriveKind : uint8_t { KindUnsupported = 0, KindFAT = 1, KindNTFS = 2 };
+enum TDriveKind : uint8_t { KindUnsupported = 0, KindFAT = 1, KindNTFS = 2, KindExFat = 3 };
 
 struct TDriveInfo {
   std::string VolumeLabel;
@@ -63,6 +63,9 @@ void SetEngineFactory(TEngineFactory Factory);  // nullptr restores CreateEngine
 
 void EnumerateDrives();
 bool ReadVolumeInfo(const std::string& RootPath, TDriveInfo& Info);
+// The kind the boot sector in Boot names (FAT's parameter block, "NTFS    " or "EXFAT   " at
+// offset 3), else Reported: a boot sector that names none of them leaves the system's word.
+uint8_t KindByBootSector(const uint8_t* Boot, size_t Size, uint8_t Reported);
 bool DriveReady(char Letter);
 bool CheckDrive(char Letter);
 void FreeEngines();

@@ -60,5 +60,12 @@
 #define TXT_EXFAT_GEOMETRY 625
 #define TXT_EXFAT_LAYOUT 626
 #define TXT_EXFAT_BITMAP 627
+#define TXT_EXFAT_FLAG_SECOND_FAT 628  // the volume flags on the exFAT disk page
+#define TXT_EXFAT_FLAG_DIRTY 629
+#define TXT_EXFAT_FLAG_MEDIA_FAILURE 630
+#define TXT_EXFAT_FLAG_CLEAN 631
+#define TXT_EXFAT_IN_USE_UNKNOWN 632
+#define TXT_EXFAT_NO_FAT_CHAIN 633     // how an exFAT entry's clusters follow
+#define TXT_EXFAT_FAT_CHAIN 634
 #define TXT_MEDIA_FIRST 701  // 701 to 728: drive media descriptions
 #define TXT_MEDIA_LAST 728

@@ -19,6 +19,7 @@
 
 #include "engine/tree_walk.h"
 #include "engine/unicode_text.h"
+#include "exfat/exfat.h"
 #include "fat/fat.h"
 #include "heap_meter.h"
 #include "memory_volume.h"
@@ -101,10 +102,11 @@ class TSinkHost : public TRecordingHost {
   void DeleteTarget(const std::string&) override {}
 };
 
-// Every folder of a FAT volume listed, every erased entry analysed, every erased file recovered.
-void WalkFat(TFAT& Engine) {
+// Every folder of a FAT or exFAT volume listed, every erased entry analysed, every erased file
+// recovered.
+void WalkFat(TFileSystem& Engine) {
   const TTreeWalk Walked = WalkTree(
-      Engine, "Q:\\",
+      Engine, std::string(1, Engine.DriveLetter) + ":\\",
       [&](const std::string&, TFileRec& c) {
         if (c.Erased) Engine.AnalyzeEntry(c);
         if (!c.IsFolder() && c.Erased) Engine.RecoverEntry(c, "out\\" + std::string(c.UnicodeName()), true);
@@ -168,6 +170,13 @@ void ScanEverything(const std::string& Kind, const std::vector<TNamed>& Named = 
       EXPECT_TRUE(Engine.Valid);
       FindNamed(Engine, Named, Files);
     }
+    if (NamedFiles != nullptr) *NamedFiles = Files;
+    return;
+  }
+  if (Kind == "exfat") {
+    TExFat Engine(5, TestVolume(5), TestContext());
+    if (Engine.Valid) WalkFat(Engine);
+    FindNamed(Engine, Named, Files);
     if (NamedFiles != nullptr) *NamedFiles = Files;
     return;
   }
@@ -235,7 +244,7 @@ TEST(BadInput, EveryImageOfTheTableIsHandledAsItSays) {
     for (const std::string& Name : NamedFiles)
       EXPECT_NE(std::find(Host.Targets.begin(), Host.Targets.end(), "out\\" + Name), Host.Targets.end()) << Name;
     if (c.Files == "all") {
-      // The undamaged image it was made from: fat16-..., ntfs-...
+      // The undamaged image it was made from: fat16-..., ntfs-..., exfat4k-...
       if (!FixturesFolder().empty()) {
         EXPECT_EQ(Host.Files, FilesOf(c.Name.substr(0, c.Name.find('-')), c.Engine));
       }
@@ -253,14 +262,15 @@ TEST(BadInput, EveryImageOfTheTableIsHandledAsItSays) {
 TEST(NeverWritten, ScanningAndRecoveringEverythingLeavesEachFixtureImageAsItWas) {
   if (FixturesFolder().empty()) FIXTURE_MISSING("QUENRITH_FIXTURES is not set");
   SetVolumeFactory(MakeImageVolume);
-  for (const char* Name : {"fat12", "fat16", "fat32", "fat32hi", "ntfs"}) {
+  for (const char* Name : {"fat12", "fat16", "fat32", "fat32hi", "ntfs", "exfat4k", "exfat4ks"}) {
     SCOPED_TRACE(Name);
     ImagePath() = FixturesFolder() + Name + ".img";
     const std::vector<uint8_t> Before = ReadFile(ImagePath());
     ASSERT_FALSE(Before.empty()) << "no image";
     TSinkHost Host;
     SetTestHost(&Host);
-    ScanEverything(std::string(Name).compare(0, 3, "fat") == 0 ? "fat" : "ntfs");
+    const std::string Kind = Name;
+    ScanEverything(Kind.compare(0, 3, "fat") == 0 ? "fat" : Kind.compare(0, 5, "exfat") == 0 ? "exfat" : "ntfs");
     SetTestHost(nullptr);
     EXPECT_GT(Host.Files, 0);
     EXPECT_TRUE(ReadFile(ImagePath()) == Before) << "the image changed";

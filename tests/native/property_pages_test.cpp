@@ -1,6 +1,7 @@
 // The engines' property-page fills, recorded through a stand-in page: the disk pages of the FAT
 // and NTFS fixture images checked against The Sleuth Kit, an erased file's cluster page, an NTFS
-// compressed file's general page, and the general page's rules on a hand-made entry.
+// compressed file's general page, the exFAT pages, and the general page's rules on a hand-made
+// entry.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +10,9 @@
 #include <set>
 
 #include "disk/dos_time.h"
+#include "disk/image_volume.h"
+#include "exfat/exfat.h"
+#include "settings/text_ids.h"
 #include "engine/property_page.h"
 #include "fat/fat.h"
 #include "memory_volume.h"
@@ -207,6 +211,109 @@ TEST(NtfsDiskPage, ShowsVersionRecordSizesMirrorAndCapacityAsFsstatReadsThem) {
   EXPECT_EQ(Page.Text(IDC_DISK_SECTORS_PER_TRACK), std::to_string(Boot[0x18] | Boot[0x19] << 8));
   EXPECT_EQ(Page.Text(IDC_DISK_HEADS), std::to_string(Boot[0x1A] | Boot[0x1B] << 8));
   EXPECT_EQ(Page.Text(IDC_DISK_TYPE), "#713");
+}
+
+namespace {
+
+// The first sector istat lists for the root entry fls calls Name ("$ALLOC_BITMAP").
+uint64_t FirstSectorOf(const std::string& Path, const std::string& Name) {
+  std::smatch m;
+  const std::string Listing = Capture("fls '" + Path + "'");
+  if (!std::regex_search(Listing, m, std::regex("r/r (\\d+):\\s+\\" + Name + "\\n"))) {
+    ADD_FAILURE() << "fls lists no " << Name;
+    return 0;
+  }
+  const std::string Report = Capture("istat '" + Path + "' " + m[1].str());
+  if (!std::regex_search(Report, m, std::regex("Sectors:\\s+(\\d+)"))) {
+    ADD_FAILURE() << "istat lists no sectors of " << Name;
+    return 0;
+  }
+  return std::stoull(m[1].str());
+}
+
+class ExFatDiskPage : public testing::TestWithParam<const char*> {};
+
+}  // namespace
+
+// The layout as fsstat and istat read it: the FAT, the heap, the root, the bitmap and the up-case
+// table as clusters of the heap.
+TEST_P(ExFatDiskPage, ShowsTheLayoutAsFsstatReadsIt) {
+  const std::string Name = GetParam();
+  if (!HaveFixture(Name)) FIXTURE_MISSING("no fixture " + Name + " or no fsstat");
+  const std::string Path = FixturesFolder() + Name + ".img";
+  const std::string Fs = Capture("fsstat '" + Path + "'");
+  TExFat Engine(19, std::make_unique<TImageVolume>(Path), TestContext());
+  ASSERT_TRUE(Engine.Valid);
+  TRecordingPage Page;
+  Engine.FillDiskPage(Page);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(Fs, m, std::regex("Volume Serial Number: ([0-9a-f]{4})-([0-9a-f]{4})")));
+  std::string Serial = m[1].str() + m[2].str();
+  for (char& c : Serial) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(Page.Text(IDC_DISK_SERIAL), Serial) << "the boot sector's, not the system's";
+  ASSERT_TRUE(std::regex_search(Fs, m, std::regex("Volume Label \\(from root directory\\): (\\S+)")));
+  EXPECT_EQ(Page.Text(IDC_DISK_LABEL), m[1].str()) << "the root's label entry";
+  ASSERT_NE(Fs.find("File System Revision: 1.0"), std::string::npos);
+  EXPECT_EQ(Page.Text(IDC_DISK_FILE_SYSTEM), "exFAT 1.00");
+  const uint64_t SectorSize = FsstatField(Fs, "Sector Size"), ClusterSize = FsstatField(Fs, "Cluster Size");
+  const uint64_t PerCluster = ClusterSize / SectorSize;
+  EXPECT_EQ(Page.Text(IDC_DISK_BYTES_PER_SECTOR), std::to_string(SectorSize));
+  EXPECT_EQ(Page.Text(IDC_DISK_SECTORS_PER_CLUSTER), std::to_string(PerCluster));
+  EXPECT_EQ(Page.Text(IDC_DISK_CLUSTER_BYTES), Grouped(ClusterSize));
+  const uint64_t Clusters = FsstatField(Fs, "Cluster Range", true) - 1;
+  EXPECT_EQ(Page.Text(IDC_DISK_CLUSTERS), Grouped(Clusters));
+  EXPECT_EQ(Page.Text(IDC_DISK_CAPACITY), Grouped(Clusters * ClusterSize));
+  EXPECT_EQ(Page.Text(IDC_DISK_TABLE_FIGURE), std::to_string(FsstatField(Fs, "Number of FATs")));
+  const uint64_t FatFirst = FsstatField(Fs, "\\* FAT 1"), FatLast = FsstatField(Fs, "\\* FAT 1", true);
+  EXPECT_EQ(Page.Text(IDC_DISK_FAT_OFFSET), std::to_string(FatFirst));
+  EXPECT_EQ(Page.Text(IDC_DISK_FAT_LENGTH), Grouped(FatLast - FatFirst + 1));
+  const uint64_t Heap = FsstatField(Fs, "Cluster Heap");
+  EXPECT_EQ(Page.Text(IDC_DISK_HEAP_OFFSET), std::to_string(Heap));
+  auto ClusterOf = [&](uint64_t Sector) { return std::to_string((Sector - Heap) / PerCluster + 2); };
+  EXPECT_EQ(Page.Text(IDC_DISK_AREA_START), ClusterOf(FsstatField(Fs, "\\*\\*\\* Root Directory")));
+  EXPECT_EQ(Page.Text(IDC_DISK_BITMAP_CLUSTER), ClusterOf(FirstSectorOf(Path, "$ALLOC_BITMAP")));
+  EXPECT_EQ(Page.Text(IDC_DISK_UPCASE_CLUSTER), ClusterOf(FirstSectorOf(Path, "$UPCASE_TABLE")));
+  // Cleanly unmounted: no flag set.
+  EXPECT_EQ(Page.Text(IDC_DISK_VOLUME_FLAGS), "0x0000 #631");
+  // The share in use as the bitmap counts it: the allocated sectors of the heap as The Sleuth
+  // Kit lists them (blkls -a -l: "sector|a"), in clusters.
+  const std::string Allocated = Capture("blkls -a -l '" + Path + "'");
+  uint64_t HeapSectors = 0;
+  const std::regex Line("\n(\\d+)\\|a");
+  for (auto i = std::sregex_iterator(Allocated.begin(), Allocated.end(), Line);
+       i != std::sregex_iterator(); ++i)
+    HeapSectors += std::stoull((*i)[1].str()) >= Heap;
+  ASSERT_GT(HeapSectors, 0u);
+  EXPECT_EQ(Page.Text(IDC_DISK_IN_USE), std::to_string(HeapSectors / PerCluster * 100 / Clusters) + "%");
+  EXPECT_EQ(Page.AskedRoot, "S:\\");
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, ExFatDiskPage, testing::Values("exfat4k", "exfat32k", "exfat1m", "exfat4ks"));
+
+// An erased file's valid length and how its clusters follow: a fragmented file has its FAT chain
+// (kept when Windows erased it); a folder shows no valid length.
+TEST(ExFatEntryPages, ValidLengthAndTheChainOfErasedFiles) {
+  if (!HaveFixture("exfat4k")) FIXTURE_MISSING("no fixture exfat4k or no fsstat");
+  TExFat Engine(19, std::make_unique<TImageVolume>(FixturesFolder() + "exfat4k.img"), TestContext());
+  ASSERT_TRUE(Engine.Valid);
+  TFileRec* Frag = Find(Engine, "S:\\Docs\\", "Windows frag.bin");
+  ASSERT_NE(Frag, nullptr);
+  TRecordingPage General;
+  Engine.FillEntryPage(General, *Frag);
+  // Written whole: valid as far as it is long.
+  EXPECT_EQ(General.Text(IDC_ENTRY_VALID_LENGTH), std::to_string(Frag->Size) + " #" + std::to_string(TXT_BYTES));
+  EXPECT_EQ(Frag->Size, 8201u);
+  EXPECT_EQ(General.Hidden.count(IDC_ENTRY_COMPRESSED_LABEL), 0u);
+  TRecordingPage Clusters;
+  Engine.FillClusterPage(Clusters, *Frag);
+  EXPECT_EQ(Clusters.Text(IDC_MAP_START_FOUND), "#" + std::to_string(TXT_EXFAT_FAT_CHAIN));
+  EXPECT_EQ(Clusters.Text(IDC_MAP_COUNT), "3") << "8201 bytes in clusters of 4 KiB";
+  TFileRec* Old = Find(Engine, "S:\\", "Old");
+  ASSERT_NE(Old, nullptr);
+  TRecordingPage Folder;
+  Engine.FillEntryPage(Folder, *Old);
+  EXPECT_EQ(Folder.Texts.count(IDC_ENTRY_VALID_LENGTH), 0u);
+  EXPECT_EQ(Folder.Hidden.count(IDC_ENTRY_COMPRESSED_LABEL), 1u);
 }
 
 // The fragmented file's consecutive clusters run through a file that still exists.

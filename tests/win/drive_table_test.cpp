@@ -2,10 +2,12 @@
 // media, medium changes) and, where the fixtures are mapped, against Wine's real drives.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include "../../tools/wfxhost/dialog_robot.h"
 #include "disk/volume_factory.h"
+#include "exfat/exfat.h"
 #include "fat/fat.h"
 #include "host/drive_table.h"
 #include "host/plugin_state.h"
@@ -122,21 +124,25 @@ TEST_F(DriveTableTest, OnlyFixedAndRemovableDrivesAreListedInLetterOrder) {
   EXPECT_EQ(DriveEntry('C')->SerialNumber, 0x1234ABCDu);
   EXPECT_EQ(DriveEntry('G')->Kind, KindNTFS);
   EXPECT_EQ(DriveEntry('H')->FileSystemName, "EXFAT");
-  EXPECT_EQ(DriveEntry('H')->Kind, KindUnsupported);
+  EXPECT_EQ(DriveEntry('H')->Kind, KindExFat);
 }
 
 TEST_F(DriveTableTest, TheEngineIsTheClassItsKindNames) {
   Fake.Add('C').FileSystem = "FAT12";
   Fake.Add('D').FileSystem = "NTFS";
+  Fake.Add('E').FileSystem = "exFAT";
   EnumerateDrives();
   TEngineRef FatRef('C');
   TEngineRef NtfsRef('D');
+  TEngineRef ExFatRef('E');
   TFileSystem* Fat = FatRef.Get();
   TFileSystem* Ntfs = NtfsRef.Get();
   ASSERT_NE(Fat, nullptr);
   ASSERT_NE(Ntfs, nullptr);
+  ASSERT_NE(ExFatRef.Get(), nullptr);
   EXPECT_NE(dynamic_cast<TFAT*>(Fat), nullptr);
   EXPECT_NE(dynamic_cast<TNTFS*>(Ntfs), nullptr);
+  EXPECT_NE(dynamic_cast<TExFat*>(ExFatRef.Get()), nullptr);
   EXPECT_EQ(Fat->DriveNumber, 3);
   EXPECT_EQ(Fat->DriveLetter, 'C');
   EXPECT_EQ(Ntfs->DriveLetter, 'D');
@@ -202,11 +208,11 @@ TEST_F(DriveTableTest, TheNotReadyMessageTakesATranslationOnlyWithTheLettersConv
 }
 
 TEST_F(DriveTableTest, AnUnsupportedFileSystemIsNamedInTheError) {
-  Fake.Add('E').FileSystem = "exFAT";
+  Fake.Add('E').FileSystem = "UDF";
   Fake.Add('F').VolumeOk = false;
   EnumerateDrives();
   auto Lines = Expect(Message("Error"), [] { EXPECT_FALSE(TEngineRef('E')); });
-  EXPECT_TRUE(Shows(Lines, "Unsupported filesystem: EXFAT"));
+  EXPECT_TRUE(Shows(Lines, "Unsupported filesystem: UDF"));
   Lines = Expect(Message("Error"), [] { EXPECT_FALSE(TEngineRef('F')); });
   EXPECT_TRUE(Shows(Lines, "Unsupported filesystem: ")) << "an unreadable volume has no name";
 }
@@ -313,6 +319,43 @@ std::vector<TExpectedDrive> ExpectedDrives() {
 }
 
 }  // namespace
+
+// Wine names every volume that is not FAT "NTFS": the boot sector's own signature decides.
+TEST(DriveKind, TheBootSectorDecidesWhenItNamesAFileSystem) {
+  auto Named = [](const char* Oem) {
+    std::vector<uint8_t> Boot(512);
+    Boot[0] = 0xEB;
+    memcpy(&Boot[3], Oem, 8);
+    Boot[510] = 0x55;
+    Boot[511] = 0xAA;
+    return Boot;
+  };
+  // A FAT16 parameter block: 512-byte sectors, 4 per cluster, 1 reserved, 2 FATs of 32
+  // sectors, 512 root entries, 40000 sectors.
+  std::vector<uint8_t> Fat = Named("MSDOS5.0");
+  const uint8_t Bpb[] = {0x00, 0x02, 4, 1, 0, 2, 0x00, 0x02, 0x40, 0x9C, 0xF8, 32, 0};
+  memcpy(&Fat[11], Bpb, sizeof(Bpb));
+  const std::vector<uint8_t> Blank(512);
+  struct Case {
+    const std::vector<uint8_t> Boot;
+    uint8_t Reported, Expected;
+  } Cases[] = {
+      {Named("EXFAT   "), KindNTFS, KindExFat},  // what Wine says of exFAT
+      {Named("EXFAT   "), KindExFat, KindExFat},
+      {Named("NTFS    "), KindExFat, KindNTFS},
+      {Named("NTFS    "), KindFAT, KindNTFS},
+      {Fat, KindNTFS, KindFAT},
+      {Fat, KindFAT, KindFAT},
+      {Named("EXFAT  X"), KindNTFS, KindNTFS},  // no signature: the reported kind stays
+      {Blank, KindNTFS, KindNTFS},
+      {Blank, KindExFat, KindExFat},
+      {Blank, KindFAT, KindFAT},
+  };
+  for (const Case& c : Cases)
+    EXPECT_EQ(KindByBootSector(c.Boot.data(), c.Boot.size(), c.Reported), c.Expected)
+        << std::string(reinterpret_cast<const char*>(&c.Boot[3]), 8) << " reported " << int(c.Reported);
+  EXPECT_EQ(KindByBootSector(Fat.data(), 8, KindNTFS), KindNTFS) << "too short to name anything";
+}
 
 // Fixture images mapped by tools/with-drives as raw, read-only loop devices.
 TEST(RealDrives, FixtureImagesGetTheKindOfTheirFileSystem) {

@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "../../tools/wfxhost/dialog_robot.h"
+#include "exfat/exfat.h"
 #include "fat/fat.h"
 #include "host/plugin_state.h"
 #include "ntfs/ntfs.h"
@@ -572,6 +573,66 @@ TEST_F(PropertySheetTest, TheGermanModuleCarriesTheSheets) {
     EXPECT_GT(TSheet::Count(MapOf(s), Blue), 0);
     s.Shot("entry-fat-clusters-de.bmp");
   }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
+}
+
+// The exFAT image of 4 KiB clusters as E: (tests/run maps it): its disk page from the boot
+// region, and an erased fragmented file's pages, in English and in German, every label whole.
+TEST_F(PropertySheetTest, TheExFatSheetsShowTheLayoutAndAnErasedFilesChain) {
+  if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
+  ASSERT_NE(GetDriveTypeA("E:\\"), static_cast<UINT>(DRIVE_NO_ROOT_DIR)) << "the exFAT image is not mapped as E:";
+  const std::vector<uint8_t> Boot = BootSector('E');
+  ASSERT_EQ(Boot.size(), 512u);
+  ASSERT_EQ(std::string(Boot.begin() + 3, Boot.begin() + 11), "EXFAT   ");
+  for (const bool German : {false, true}) {
+    if (German) UseGerman();
+    const std::string Suffix = German ? "-de.bmp" : ".bmp";
+    TExFat Engine('E' - '@', PluginVolume('E' - '@'), PluginEngineContext());
+    ASSERT_TRUE(Engine.Valid);
+    EXPECT_TRUE(WithSheet(German ? "Eigenschaften E:\\" : "Properties E:\\", [&](const TSheet& s) {
+      EXPECT_EQ(s.PageCount(), 1);
+      char Serial[16];
+      snprintf(Serial, sizeof(Serial), "%08X", static_cast<unsigned>(Le(Boot, 100, 4)));
+      EXPECT_EQ(s.Text(IDC_DISK_SERIAL), Serial) << "the boot sector's";
+      EXPECT_EQ(s.Text(IDC_DISK_LABEL), "EXFAT4K") << "the root's label entry (mkfs.exfat -L)";
+      EXPECT_EQ(s.Text(IDC_DISK_FILE_SYSTEM), "exFAT 1.00");
+      EXPECT_EQ(s.Text(IDC_DISK_BYTES_PER_SECTOR), std::to_string(1u << Boot[108]));
+      EXPECT_EQ(s.Text(IDC_DISK_SECTORS_PER_CLUSTER), std::to_string(1u << Boot[109]));
+      EXPECT_EQ(s.Text(IDC_DISK_TABLE_FIGURE), std::to_string(Boot[110]));
+      EXPECT_EQ(s.Text(IDC_DISK_FAT_OFFSET), std::to_string(Le(Boot, 80, 4)));
+      EXPECT_EQ(s.Text(IDC_DISK_HEAP_OFFSET), std::to_string(Le(Boot, 88, 4)));
+      EXPECT_EQ(s.Text(IDC_DISK_AREA_START), std::to_string(Le(Boot, 96, 4)));
+      EXPECT_EQ(s.Text(IDC_DISK_VOLUME_FLAGS), German ? "0x0000 sauber" : "0x0000 clean");
+      for (int Id : {IDC_DISK_CLUSTERS, IDC_DISK_CAPACITY, IDC_DISK_CLUSTER_BYTES, IDC_DISK_FAT_LENGTH})
+        EXPECT_TRUE(std::regex_match(s.Text(Id), GroupedNumber)) << Id << ": " << s.Text(Id);
+      for (int Id : {IDC_DISK_BITMAP_CLUSTER, IDC_DISK_UPCASE_CLUSTER})
+        EXPECT_TRUE(std::regex_match(s.Text(Id), std::regex("[1-9][0-9]*"))) << Id << ": " << s.Text(Id);
+      EXPECT_TRUE(std::regex_match(s.Text(IDC_DISK_IN_USE), std::regex("[0-9]{1,3}%"))) << s.Text(IDC_DISK_IN_USE);
+      ExpectLabelsFit(s.Page(), German ? "German exFAT disk page" : "exFAT disk page", {});
+      EXPECT_NE(SendDlgItemMessageA(s.Page(), IDC_DISK_ICON, STM_GETICON, 0, 0), 0) << "the drive's icon";
+      s.Shot(("disk-exfat" + Suffix).c_str());
+    }, [&] { ShowDiskProperties(Engine); }));
+    TFileRec* Entry = Find(Engine, "E:\\DOCS\\", "Windows frag.bin");
+    ASSERT_NE(Entry, nullptr);
+    Engine.AnalyzeEntry(*Entry);
+    PropertyTarget.Entry = *Entry;
+    EXPECT_TRUE(WithSheet(German ? "Eigenschaften" : "Properties", [&](const TSheet& s) {
+      EXPECT_EQ(s.PageCount(), 2);
+      EXPECT_EQ(s.Text(IDC_ENTRY_NAME), "Windows frag.bin");
+      EXPECT_EQ(s.Text(IDC_ENTRY_STATUS), German ? "Gel\xC3\xB6scht" : "Erased");
+      EXPECT_EQ(s.Text(IDC_ENTRY_SIZE), Entry->SizeText() + (German ? " Bytes" : " bytes"));
+      EXPECT_EQ(s.Text(IDC_ENTRY_VALID_LENGTH), s.Text(IDC_ENTRY_SIZE)) << "written whole";
+      EXPECT_FALSE(s.Text(IDC_ENTRY_MODIFIED).empty());
+      ExpectLabelsFit(s.Page(), German ? "German exFAT general page" : "exFAT general page", {IDC_ENTRY_COMPRESSED_LABEL});
+      s.Shot(("entry-exfat-general" + Suffix).c_str());
+      s.Select(1);
+      EXPECT_EQ(s.Text(IDC_MAP_COUNT), "3");
+      EXPECT_EQ(s.Text(IDC_MAP_START), std::to_string(Entry->Location));
+      EXPECT_EQ(s.Text(IDC_MAP_START_FOUND), German ? "die FAT-Kette" : "the FAT chain");
+      EXPECT_EQ(TSheet::Count(MapOf(s), Red) / 32 + TSheet::Count(MapOf(s), Blue) / 32, 3);
+      ExpectLabelsFit(s.Page(), German ? "German exFAT cluster page" : "exFAT cluster page", {});
+      s.Shot(("entry-exfat-clusters" + Suffix).c_str());
+    }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
+  }
 }
 
 TEST_F(PropertySheetTest, TheNameAndLocationOfAnEntryKeepTheirAmpersands) {

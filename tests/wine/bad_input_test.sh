@@ -101,7 +101,15 @@ for ((i = 0; i < ${#names[@]}; i++)); do
         expected=0
         if [ "$wine" != - ]; then
             for m in ${wine//,/ }; do
-                expect_line "$log" "robot: control 10 Static visible \"$(text_of "${m#*:}")\"" "$name: $command tells the user"
+                text=$(text_of "${m#*:}")
+                if [[ $text == *%s* ]]; then
+                    # A text with a part filled in (%s): the rest as it is, anything in its place.
+                    pattern="robot: control 10 Static visible \"${text//%s/*}\""
+                    if printf '%s\n' "$log" | { while IFS= read -r l; do [[ $l == $pattern ]] && exit 0; done; exit 1; }; then pass; else
+                        fail "$name: $command tells the user: no line like '$pattern'"; fi
+                else
+                    expect_line "$log" "robot: control 10 Static visible \"$text\"" "$name: $command tells the user"
+                fi
                 expected=$((expected + 1))
             done
         fi

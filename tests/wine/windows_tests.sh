@@ -1,6 +1,7 @@
 #!/bin/bash
 # The Windows-side tests and the plugin tests of both builds; tests/run starts this inside a
-# virtual X display and tools/with-drives, with the fixture drives mapped.
+# virtual X display and tools/with-drives, with the fixture drives mapped (E: the exFAT image of
+# 4 KiB clusters, for the property-sheet tests).
 #   tests/wine/windows_tests.sh T_FOLDER FIXTURES OUT_FOLDER
 set -uo pipefail
 cd "$(dirname "$0")/../.."
