@@ -247,9 +247,16 @@ TEST_P(ExFatDiskPage, ShowsTheLayoutAsFsstatReadsIt) {
   TRecordingPage Page;
   Engine.FillDiskPage(Page);
   std::smatch m;
-  ASSERT_TRUE(std::regex_search(Fs, m, std::regex("Volume Serial Number: ([0-9a-f]{4})-([0-9a-f]{4})")));
-  std::string Serial = m[1].str() + m[2].str();
-  for (char& c : Serial) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  // fsstat prints the serial's bytes unpadded ("7b39-6ed" for 7B396E0D), so it is read from the
+  // boot sector itself (bytes 100 to 103, little-endian).
+  uint8_t SerialBytes[4] = {};
+  FILE* Image = fopen(Path.c_str(), "rb");
+  ASSERT_NE(Image, nullptr);
+  const bool SerialRead = fseek(Image, 100, SEEK_SET) == 0 && fread(SerialBytes, 1, 4, Image) == 4;
+  fclose(Image);
+  ASSERT_TRUE(SerialRead);
+  char Serial[9];
+  snprintf(Serial, sizeof Serial, "%02X%02X%02X%02X", SerialBytes[3], SerialBytes[2], SerialBytes[1], SerialBytes[0]);
   EXPECT_EQ(Page.Text(IDC_DISK_SERIAL), Serial) << "the boot sector's, not the system's";
   ASSERT_TRUE(std::regex_search(Fs, m, std::regex("Volume Label \\(from root directory\\): (\\S+)")));
   EXPECT_EQ(Page.Text(IDC_DISK_LABEL), m[1].str()) << "the root's label entry";
