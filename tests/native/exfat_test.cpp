@@ -23,28 +23,6 @@
 
 namespace {
 
-class TCaptureHost : public TRecordingHost {
- public:
-  std::vector<uint8_t> Data;
-  class TTarget : public TTargetFile {
-   public:
-    explicit TTarget(std::vector<uint8_t>& AData) : Data(AData) { Data.clear(); }
-    bool Write(const void* p, size_t n) override {
-      Data.insert(Data.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
-      return true;
-    }
-    uint64_t Written() const override { return Data.size(); }
-    std::vector<uint8_t>& Data;
-  };
-  std::unique_ptr<TTargetFile> CreateTarget(const std::string&) override { return std::make_unique<TTarget>(Data); }
-  void DeleteTarget(const std::string&) override { Data.clear(); }
-};
-
-struct THostScope {
-  explicit THostScope(TEngineHost* Host) { SetTestHost(Host); }
-  ~THostScope() { SetTestHost(nullptr); }
-};
-
 // What fls says of one erased item: its kind, size and its modification and creation times
 // ("2023-05-17 10:20:30").
 struct TFlsItem {

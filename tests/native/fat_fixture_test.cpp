@@ -160,24 +160,6 @@ TEST(FatLoops, AnErasedFolderLeadingBackUpIsShownEmpty) {
 
 namespace {
 
-// Takes what a recovery writes, in memory.
-class TCaptureHost : public TRecordingHost {
- public:
-  std::vector<uint8_t> Data;
-  class TTarget : public TTargetFile {
-   public:
-    explicit TTarget(std::vector<uint8_t>& AData) : Data(AData) { Data.clear(); }
-    bool Write(const void* p, size_t n) override {
-      Data.insert(Data.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
-      return true;
-    }
-    uint64_t Written() const override { return Data.size(); }
-    std::vector<uint8_t>& Data;
-  };
-  std::unique_ptr<TTargetFile> CreateTarget(const std::string&) override { return std::make_unique<TTarget>(Data); }
-  void DeleteTarget(const std::string&) override { Data.clear(); }
-};
-
 // Every item below Path, as the host's listings scan them, by its path below the drive; false when
 // the folders nest deeper than any of the images' or hold more items than they do.
 bool WalkBounded(TFAT& Engine, const std::string& Path, std::map<std::string, TFileRec*>& Out) {

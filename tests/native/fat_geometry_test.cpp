@@ -24,30 +24,6 @@
 
 namespace {
 
-// Takes what a recovery writes, in memory.
-class TCaptureHost : public TRecordingHost {
- public:
-  std::vector<uint8_t> Data;
-  class TTarget : public TTargetFile {
-   public:
-    explicit TTarget(std::vector<uint8_t>& AData) : Data(AData) { Data.clear(); }
-    bool Write(const void* p, size_t n) override {
-      Data.insert(Data.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
-      return true;
-    }
-    uint64_t Written() const override { return Data.size(); }
-    std::vector<uint8_t>& Data;
-  };
-  std::unique_ptr<TTargetFile> CreateTarget(const std::string&) override { return std::make_unique<TTarget>(Data); }
-  void DeleteTarget(const std::string&) override { Data.clear(); }
-};
-
-// The test's host for the length of a scope, also when an assertion leaves it early.
-struct THostScope {
-  explicit THostScope(TEngineHost* Host) { SetTestHost(Host); }
-  ~THostScope() { SetTestHost(nullptr); }
-};
-
 // A path of fls ("a/_b/c.txt") as the listing names it: TSK shows the lost first character of an
 // erased short name as '_', the plugin as '-'.
 std::string ListedPath(const std::string& Fls) {

@@ -25,24 +25,6 @@ std::string StickBase() { return FixturesFolder() + "fat32stick"; }
 
 std::unique_ptr<TVolume> StickVolume(uint8_t, bool) { return std::make_unique<TImageVolume>(StickBase() + ".img"); }
 
-// Takes what a recovery writes, in memory.
-class TStickHost : public TRecordingHost {
- public:
-  std::vector<uint8_t> Data;
-  class TTarget : public TTargetFile {
-   public:
-    explicit TTarget(std::vector<uint8_t>& AData) : Data(AData) { Data.clear(); }
-    bool Write(const void* p, size_t n) override {
-      Data.insert(Data.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
-      return true;
-    }
-    uint64_t Written() const override { return Data.size(); }
-    std::vector<uint8_t>& Data;
-  };
-  std::unique_ptr<TTargetFile> CreateTarget(const std::string&) override { return std::make_unique<TTarget>(Data); }
-  void DeleteTarget(const std::string&) override { Data.clear(); }
-};
-
 // The engine on the stick's image, with the signature table, for the length of a test.
 class FatStick : public testing::Test {
  protected:
@@ -80,7 +62,7 @@ class FatStick : public testing::Test {
     return Path;
   }
   std::vector<uint8_t> Table;
-  TStickHost Host;
+  TCaptureHost Host;
   std::unique_ptr<TFAT> Engine;
   std::map<std::string, TFileRec*> Listed;
 };

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,34 @@ class TRecordingHost : public TEngineHost {
   std::vector<std::string> Messages;
   std::string Text(int Id) override { return std::to_string(Id); }
   void Message(const std::string& Caption, const std::string& Text) override { Messages.push_back(Caption + ":" + Text); }
+};
+
+// Takes what a recovery writes, in memory: the bytes and the path of the last target file.
+class TCaptureHost : public TRecordingHost {
+ public:
+  std::vector<uint8_t> Data;
+  std::string Path;
+  class TTarget : public TTargetFile {
+   public:
+    explicit TTarget(std::vector<uint8_t>& AData) : Data(AData) { Data.clear(); }
+    bool Write(const void* p, size_t n) override {
+      Data.insert(Data.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
+      return true;
+    }
+    uint64_t Written() const override { return Data.size(); }
+    std::vector<uint8_t>& Data;
+  };
+  std::unique_ptr<TTargetFile> CreateTarget(const std::string& Target) override {
+    Path = Target;
+    return std::make_unique<TTarget>(Data);
+  }
+  void DeleteTarget(const std::string&) override { Data.clear(); }
+};
+
+// The test's host for the length of a scope, also when an assertion leaves it early.
+struct THostScope {
+  explicit THostScope(TEngineHost* Host) { SetTestHost(Host); }
+  ~THostScope() { SetTestHost(nullptr); }
 };
 
 inline std::vector<uint8_t> ReadFile(const std::string& Path) {

@@ -65,25 +65,6 @@ class TFourKibDrive : public TVolume {
   static inline int Reads = 0, Misaligned = 0;
 };
 
-class TCaptureHost : public TEngineHost {
- public:
-  std::vector<uint8_t> Data;
-  class TTarget : public TTargetFile {
-   public:
-    explicit TTarget(std::vector<uint8_t>& AData) : Data(AData) { Data.clear(); }
-    bool Write(const void* p, size_t n) override {
-      Data.insert(Data.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
-      return true;
-    }
-    uint64_t Written() const override { return Data.size(); }
-    std::vector<uint8_t>& Data;
-  };
-  std::unique_ptr<TTargetFile> CreateTarget(const std::string&) override { return std::make_unique<TTarget>(Data); }
-  bool CreateFolders(const std::string&, std::string&) override { return true; }
-  void DeleteTarget(const std::string&) override {}
-  void SetTargetTimes(const std::string&, const TFileRec&) override {}
-};
-
 bool Exists(const std::string& Path) { return std::ifstream(Path).good(); }
 
 // Every item below the root by its path ("\A\B"), rescan entries left out.

@@ -132,29 +132,6 @@ std::string Undecorated(const std::string& Path) {
   return std::regex_replace(Path, Mark, "$1");
 }
 
-class TCaptureHost : public TEngineHost {
- public:
-  std::vector<uint8_t> Data;
-  std::string Path;
-  class TTarget : public TTargetFile {
-   public:
-    explicit TTarget(std::vector<uint8_t>& AData) : Data(AData) { Data.clear(); }
-    bool Write(const void* p, size_t n) override {
-      Data.insert(Data.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
-      return true;
-    }
-    uint64_t Written() const override { return Data.size(); }
-    std::vector<uint8_t>& Data;
-  };
-  std::unique_ptr<TTargetFile> CreateTarget(const std::string& Target) override {
-    Path = Target;
-    return std::make_unique<TTarget>(Data);
-  }
-  bool CreateFolders(const std::string&, std::string&) override { return true; }
-  void DeleteTarget(const std::string&) override {}
-  void SetTargetTimes(const std::string&, const TFileRec&) override {}
-};
-
 struct TUnicodeImage {
   const char* Name;
   bool Ntfs;
