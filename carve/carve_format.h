@@ -20,9 +20,9 @@ class TCarveInput {
   virtual bool Read(uint64_t Offset, void* Buffer, size_t Count) = 0;
   // The cluster size: candidates start at cluster boundaries, and so do the files after them.
   virtual uint32_t ClusterBytes() const = 0;
-  // Whether the cluster at Offset (a multiple of ClusterBytes below Size) starts a file of another
-  // format by that format's header check: for formats that end at their last trailer before the
-  // next file (PDF), and to see where foreign data begins.
+  // Whether the cluster at Offset (a multiple of ClusterBytes below Size, above 0) starts a file
+  // by the header check of a format of the table, this one included: for formats that end at
+  // their last trailer before the next file (PDF), and to see where foreign data begins.
   virtual bool StartsFile(uint64_t Offset) = 0;
 };
 
