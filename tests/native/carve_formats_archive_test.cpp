@@ -1,9 +1,11 @@
 // The archive, database and executable carving formats (ZIP family, OLE2, RAR, 7z, gzip, bzip2,
 // SQLite, PE) on files made by the real tools: the samples (tests/samples/make-samples) and files
 // zip, gzip, bzip2, tar, 7z and sqlite3 make here at run time. Each is measured with random bytes
-// after it, as a carved file has the next clusters' contents after it. No tool on this machine
-// writes RAR or compound files: those are assembled here from the documented block and sector
-// layouts. Then damaged and hostile files, which must end honestly.
+// after it, as a carved file has the next clusters' contents after it. Compound files come from
+// Windows' own structured storage (carve_make_docfile.c, run under Wine) and, for the layouts it
+// does not write (DIFAT sectors, the rarer stream names), are assembled here from the sector
+// layout. No RAR writer is on this machine: RAR 4 and RAR 5 archives are assembled here from the
+// documented block layouts. Then damaged and hostile files, which must end honestly.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -303,6 +305,38 @@ TEST(CarveArchiveFormats, CompoundFilesEndAtTheirLastUsedSector) {
     TBytes File = CompoundFile(l);
     EXPECT_TRUE(HeaderAccepts(OleFormat, File));
     TCarveMeasure m = Measure(OleFormat, Concat(File, RandomBytes(5000, 7)));
+    EXPECT_TRUE(m.Found);
+    EXPECT_TRUE(m.Complete);
+    EXPECT_EQ(m.Length, File.size());
+    EXPECT_EQ(m.Extension, c.Extension);
+  }
+}
+
+// Compound files Windows' own structured storage writes (ole32, under Wine): the end the FAT
+// gives is the file's size, from a few sectors to several FAT sectors' worth.
+TEST(CarveArchiveFormats, CompoundFilesOfWindowsStorageMeasureToTheirSize) {
+  TToolDir Dir;
+  const std::string Source = std::string(QUENRITH_SOURCE_DIR) + "/tests/native/carve_make_docfile.c";
+  ASSERT_TRUE(Dir.Sh("x86_64-w64-mingw32-gcc -O1 -o make-docfile.exe '" + Source + "' -lole32 -luuid"));
+  const std::string Wine = "WINEPREFIX=\"$PWD/prefix\" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine make-docfile.exe ";
+  struct {
+    const char* Name;
+    const char* Args;
+    const char* Extension;
+  } Cases[] = {
+      {"small.doc", "10 WordDocument 1Table", "doc"},
+      {"mid.xls", "5000 Workbook", "xls"},
+      {"big.ppt", "700000 \"PowerPoint Document\" \"Current User\" Pictures", "ppt"},
+      {"other.bin", "90000 Contents", ""},
+  };
+  for (const auto& c : Cases) ASSERT_TRUE(Dir.Sh(Wine + c.Name + " " + c.Args + " >/dev/null 2>&1")) << c.Name;
+  Dir.Sh("WINEPREFIX=\"$PWD/prefix\" wineserver -k >/dev/null 2>&1");
+  for (const auto& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    TBytes File = Dir.Read(c.Name);
+    ASSERT_GE(File.size(), 1536u);
+    EXPECT_TRUE(HeaderAccepts(OleFormat, File));
+    TCarveMeasure m = Measure(OleFormat, Concat(File, RandomBytes(5000, 3)));
     EXPECT_TRUE(m.Found);
     EXPECT_TRUE(m.Complete);
     EXPECT_EQ(m.Length, File.size());
