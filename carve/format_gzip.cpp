@@ -86,8 +86,9 @@ TMember Inflate(TCarveInput& In, uint64_t At, uint64_t& End, bool& Tar, std::vec
     z.avail_out = static_cast<uInt>(OutBuf.size());
     int e = inflate(&z, Z_NO_FLUSH);
     size_t Made = OutBuf.size() - z.avail_out;
-    if (First && Made >= 262) {
-      Tar = memcmp(&OutBuf[257], "ustar", 5) == 0;
+    if (First && Made > 0) {
+      // The first output from the stream's start: a tar's first header says "ustar" at 257.
+      Tar = Made >= 262 && memcmp(&OutBuf[257], "ustar", 5) == 0;
       First = false;
     }
     Crc = crc32(Crc, OutBuf.data(), static_cast<uInt>(Made));
