@@ -23,6 +23,9 @@ const uint32_t Zip64EndMagic = 0x06064B50, Zip64LocatorMagic = 0x07064B50;
 const size_t ChunkBytes = 256 * 1024;
 const uint32_t MaxCentralEntries = 4000000;  // more than any real archive on a FAT volume holds
 const uint32_t MaxLocalMembers = 1000000;
+// Directory entries walked in all for one candidate: EOCDs planted in comments could otherwise
+// each walk one long directory again.
+const uint64_t CentralBudget = 8000000;
 
 bool KnownMethod(uint16_t Method) {
   switch (Method) {
@@ -103,10 +106,13 @@ const char* MimetypeExtension(TCarveInput& In) {
 
 // Walks the central directory of Entries entries over [Offset, Offset + Size): each a PK 01 02
 // header whose member lies before the directory; fills Names. False when it does not fit.
-bool WalkCentral(TCarveInput& In, uint64_t Offset, uint64_t Size, uint64_t Entries, TNames& Names) {
+bool WalkCentral(TCarveInput& In, uint64_t Offset, uint64_t Size, uint64_t Entries, TNames& Names,
+                 uint64_t& Budget) {
   if (Entries > MaxCentralEntries) return false;
   uint64_t At = Offset, End = Offset + Size;
   for (uint64_t i = 0; i < Entries; ++i) {
+    if (Budget == 0) return false;
+    --Budget;
     uint8_t h[46];
     if (End - At < 46 || !In.Read(At, h, 46) || Le32(h) != CentralMagic) return false;
     uint64_t Length = 46ull + Le16(h + 28) + Le16(h + 30) + Le16(h + 32);
@@ -126,7 +132,7 @@ bool WalkCentral(TCarveInput& In, uint64_t Offset, uint64_t Size, uint64_t Entri
 
 // Whether the EOCD at Pos (its 22 bytes in e) closes an archive that starts at the carve start;
 // fills Names from its central directory.
-bool ConsistentEnd(TCarveInput& In, uint64_t Pos, const uint8_t* e, TNames& Names) {
+bool ConsistentEnd(TCarveInput& In, uint64_t Pos, const uint8_t* e, TNames& Names, uint64_t& Budget) {
   if (Le16(e + 4) != 0 || Le16(e + 6) != 0 || Le16(e + 8) != Le16(e + 10)) return false;
   uint64_t Entries = Le16(e + 10), CdSize = Le32(e + 12), CdOffset = Le32(e + 16);
   uint64_t CdEnd = Pos;
@@ -146,7 +152,7 @@ bool ConsistentEnd(TCarveInput& In, uint64_t Pos, const uint8_t* e, TNames& Name
     CdEnd = ZipEnd;
   }
   if (CdOffset > CdEnd || CdSize != CdEnd - CdOffset || Entries == 0) return false;
-  return WalkCentral(In, CdOffset, CdSize, Entries, Names);
+  return WalkCentral(In, CdOffset, CdSize, Entries, Names, Budget);
 }
 
 // The end of the last whole member the local headers reach, walking from 0; fills Names.
@@ -203,14 +209,15 @@ TCarveMeasure ZipMeasure(TCarveInput& In) {
   // The first consistent EOCD from the carve start on, read forward in chunks that overlap by 3
   // bytes so that a magic across two chunks is seen.
   std::vector<uint8_t> Chunk(ChunkBytes + 22);
-  for (uint64_t Base = 30; Base + 22 <= Limit;) {
+  uint64_t Budget = CentralBudget;
+  for (uint64_t Base = 30; Base + 22 <= Limit && Budget > 0;) {
     size_t Count = static_cast<size_t>(std::min<uint64_t>(ChunkBytes + 22, Limit - Base));
     if (!In.Read(Base, Chunk.data(), Count)) break;
     for (size_t i = 0; i + 22 <= Count; ++i) {
       if (Chunk[i] != 'P' || Le32(&Chunk[i]) != EndMagic) continue;
       TNames Names;
       uint64_t Pos = Base + i;
-      if (!ConsistentEnd(In, Pos, &Chunk[i], Names)) continue;
+      if (!ConsistentEnd(In, Pos, &Chunk[i], Names, Budget)) continue;
       uint64_t End = Pos + 22 + Le16(&Chunk[i] + 20);
       m.Found = true;
       m.Extension = *Mimetype ? Mimetype : Names.Extension();
