@@ -39,7 +39,7 @@ TCarveMeasure SevenZipMeasure(TCarveInput& In) {
   if (End > Max) return m;
   m.Found = true;
   if (End > In.Size()) {
-    // The next header lies past what there is: the packed streams that are here, as a first part.
+    // The next header lies past what there is: the packed streams that are here, incomplete.
     m.Complete = false;
     m.Length = In.Size();
     m.End = TCarveEnd::MaxSize;

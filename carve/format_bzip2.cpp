@@ -5,7 +5,7 @@
 // up to a byte. Streams may follow one another (the next "BZh" right at that byte). A block is at
 // most level × 100 kB before compression, so a run of more than that (with room for the rare
 // block that grows) without a block or end magic is not bzip2 data: the file is cut there, as a
-// first part, as it is at the input's end.
+// truncated prefix, as it is at the input's end.
 #include <algorithm>
 #include <cstring>
 #include <vector>

@@ -4,7 +4,7 @@
 // no length: each member is inflated by zlib (raw deflate), read from the input in pieces into an
 // output buffer that is thrown away, to the stream's end, and its trailer checked. A member
 // right after (1F 8B 08 and a header that parses) belongs to the same file. A deflate error or a
-// wrong trailer ends the file as a first part where the data stops fitting; a stream the input
+// wrong trailer ends the file as a truncated prefix where the data stops fitting; a stream the input
 // cuts keeps all there is. A tar inside (ustar at 257 of the first member's output) makes "tgz".
 #include <algorithm>
 #include <cstring>

@@ -3,8 +3,8 @@
 // (the first 109 in the header, the rest in a chain of DIFAT sectors) and the directory's first
 // sector; sector n lies at (n + 1) << shift. The file ends with the highest sector the FAT uses:
 // size = (index + 2) << shift. The DIFAT chain is followed at most as far as the FAT count needs,
-// and a chain that comes back to a sector it has been at stops there (the file is then a first
-// part). The directory's stream names give the subtype: WordDocument doc, Workbook or Book xls,
+// and a chain that comes back to a sector it has been at stops there (the file is then marked
+// incomplete). The directory's stream names give the subtype: WordDocument doc, Workbook or Book xls,
 // "PowerPoint Document" ppt, __substg1.0_ streams msg. A compound file with none of these keeps
 // the format's own extension "doc", the compound file users meet most.
 #include <algorithm>
@@ -134,8 +134,8 @@ TCarveMeasure OleMeasure(TCarveInput& In) {
     // The next directory sector: entry Dir of the FAT.
     uint32_t k = Dir / PerSector;
     uint8_t v[4];
-    if (k >= Fat.size() || Fat[k] >= MaxSectors || !In.Read(((Fat[k] + 1ull) << Shift) + 4ull * (Dir % PerSector), v, 4))
-      break;
+    if (k >= Fat.size() || Fat[k] >= MaxSectors) break;
+    if (!In.Read(((Fat[k] + 1ull) << Shift) + 4ull * (Dir % PerSector), v, 4)) break;
     Dir = Le32(v);
     if (Dir == EndOfChain) break;
   }

@@ -5,9 +5,9 @@
 // (52 61 72 21 1A 07 01 00): blocks of CRC-32 u32 (of what follows it in the header), HeaderSize
 // vint, then HeaderType, HeaderFlags, [ExtraSize], [DataSize] vints; the end block is type 5.
 // The walk follows the blocks, checking every header's CRC, to the end block. Encrypted headers
-// (RAR 4 main flag 0x80, RAR 5 encryption block) cannot be walked: the file is then kept, as a
-// first part, to the next cluster that starts a file. A header that fails its CRC ends the file
-// as a first part before it. RAR 4 keeps the first file's DOS modification time.
+// (RAR 4 main flag 0x80, RAR 5 encryption block) cannot be walked: the file is then kept,
+// incomplete, to the next cluster that starts a file. A header that fails its CRC ends the file,
+// incomplete, before it. RAR 4 keeps the first file's DOS modification time.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -27,7 +27,9 @@ uint32_t Le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
          (static_cast<uint32_t>(p[3]) << 24);
 }
-uint32_t Crc(const uint8_t* p, size_t n) { return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), p, static_cast<uInt>(n))); }
+uint32_t Crc(const uint8_t* p, size_t n) {
+  return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), p, static_cast<uInt>(n)));
+}
 
 // A RAR 5 vint at p (at most Max bytes, at most 10): false when it does not end in time.
 bool Vint(const uint8_t* p, size_t Max, uint64_t& V, size_t& Length) {
@@ -123,7 +125,7 @@ TCarveMeasure Cut(uint64_t At, TCarveInput& In, bool Truncated) {
   TCarveMeasure m;
   m.Found = true;
   m.Complete = false;
-  // A header cut by the end of the input keeps all there is; a wrong header ends the part before it.
+  // A header cut by the end of the input keeps all there is; a wrong header ends the prefix before it.
   m.Length = Truncated ? In.Size() : At;
   m.End = Truncated ? TCarveEnd::MaxSize : TCarveEnd::Walk;
   return m;

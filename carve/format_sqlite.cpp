@@ -4,7 +4,7 @@
 // u32 BE @56 (0 to 3) and 20 zero bytes @72. The file is page count u32 BE @28 pages long, which
 // holds only when the count is not 0 and the change counter u32@24 equals version-valid-for
 // u32@92 (an older writer leaves the count stale). Otherwise the length is not known: the file is
-// kept, as a first part, to the next cluster that starts a file (or the input's end), whole pages.
+// kept, incomplete, to the next cluster that starts a file (or the input's end), in whole pages.
 #include <algorithm>
 #include <cstring>
 

@@ -5,7 +5,7 @@
 // PK 01 02 and ends where the EOCD (or the zip64 end record before it) begins, counted from the
 // carve start; the directory's entries are then walked. An EOCD of a zip stored inside this one,
 // or of another file, fails that test. Without one, the local headers are walked and the file is
-// kept to the end of the last whole member, as a first part.
+// kept to the end of the last whole member, as a truncated prefix.
 // The subtype comes from the names: a stored first member "mimetype" at offset 30 (OpenDocument,
 // EPUB), [Content_Types].xml with word/, xl/, ppt/ or visio/ (Office Open XML), AndroidManifest.xml
 // (APK), META-INF/MANIFEST.MF (JAR). The time kept is the first member's modification time, from
@@ -236,7 +236,7 @@ TCarveMeasure ZipMeasure(TCarveInput& In) {
     Base += ChunkBytes;
   }
 
-  // No end: the members the local headers reach, as a first part.
+  // No end: the members the local headers reach, as a truncated prefix.
   TNames Names;
   uint64_t Prefix = WalkLocal(In, Names);
   m.Found = true;

@@ -101,12 +101,8 @@ struct TCase {
   bool Time;  // made with the time below as its members' modification time
 };
 
-// The time the tool-made archives' members carry (touch in UTC, zip keeps it as written).
-const char* const Touch = "touch -d '2021-03-04 05:06:08' ";
-
-const char* const OoxmlTree =
-    "mkdir -p _rels word xl ppt visio docProps && printf '<Types/>' > '[Content_Types].xml' && "
-    "printf '<Relationships/>' > _rels/.rels && ";
+// The tool-made archives marked "Time" give their members this modification time (touch, in
+// UTC; zip keeps it as written): 2021-03-04 05:06:08.
 
 const TCase Cases[] = {
     {"zip-tree.zip", nullptr, &ZipFormat, "", TCarveEnd::Walk, false},
@@ -117,7 +113,8 @@ const TCase Cases[] = {
                "zip -q -X a.docx '[Content_Types].xml' _rels/.rels word/document.xml",
      &ZipFormat, "docx", TCarveEnd::Walk, true},
     {"a.xlsx", "mkdir -p _rels xl && printf '<Types/>' > '[Content_Types].xml' && printf '<R/>' > _rels/.rels && "
-               "printf '<workbook/>' > xl/workbook.xml && zip -q -X a.xlsx '[Content_Types].xml' _rels/.rels xl/workbook.xml",
+               "printf '<workbook/>' > xl/workbook.xml && "
+               "zip -q -X a.xlsx '[Content_Types].xml' _rels/.rels xl/workbook.xml",
      &ZipFormat, "xlsx", TCarveEnd::Walk, false},
     {"a.pptx", "mkdir -p _rels ppt && printf '<Types/>' > '[Content_Types].xml' && printf '<R/>' > _rels/.rels && "
                "printf '<presentation/>' > ppt/presentation.xml && "
@@ -157,7 +154,8 @@ const TCase Cases[] = {
     {"r1.bz2", "head -c 333331 /dev/urandom | bzip2 -1 > r1.bz2", &Bzip2Format, "", TCarveEnd::Trailer, false},
     {"r2.bz2", "head -c 12345 /dev/urandom | bzip2 -9 > r2.bz2", &Bzip2Format, "", TCarveEnd::Trailer, false},
     {"r3.bz2", "head -c 777 /dev/urandom | bzip2 > r3.bz2", &Bzip2Format, "", TCarveEnd::Trailer, false},
-    {"cat.bz2", "seq 1 9000 | bzip2 > a.bz2 && head -c 5001 /dev/urandom | bzip2 > b.bz2 && printf '' | bzip2 > c.bz2 && "
+    {"cat.bz2", "seq 1 9000 | bzip2 > a.bz2 && head -c 5001 /dev/urandom | bzip2 > b.bz2 && "
+                "printf '' | bzip2 > c.bz2 && "
                 "cat a.bz2 c.bz2 b.bz2 > cat.bz2",
      &Bzip2Format, "", TCarveEnd::Trailer, false},
     {"sqlite-sample.db", nullptr, &SqliteFormat, "", TCarveEnd::SizeField, false},
@@ -318,7 +316,8 @@ TEST(CarveArchiveFormats, CompoundFilesOfWindowsStorageMeasureToTheirSize) {
   TToolDir Dir;
   const std::string Source = std::string(QUENRITH_SOURCE_DIR) + "/tests/native/carve_make_docfile.c";
   ASSERT_TRUE(Dir.Sh("x86_64-w64-mingw32-gcc -O1 -o make-docfile.exe '" + Source + "' -lole32 -luuid"));
-  const std::string Wine = "WINEPREFIX=\"$PWD/prefix\" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine make-docfile.exe ";
+  const std::string Wine =
+      "WINEPREFIX=\"$PWD/prefix\" WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= wine make-docfile.exe ";
   struct {
     const char* Name;
     const char* Args;
@@ -399,9 +398,9 @@ TBytes Rar5(const std::vector<TBytes>& Files, bool Encrypted = false) {
     r.insert(r.end(), h.begin(), h.end());
     r.insert(r.end(), Data.begin(), Data.end());
   };
-  auto Cat = [](std::initializer_list<TBytes> Parts) {
+  auto Cat = [](std::initializer_list<TBytes> Pieces) {
     TBytes b;
-    for (const auto& p : Parts) b.insert(b.end(), p.begin(), p.end());
+    for (const auto& p : Pieces) b.insert(b.end(), p.begin(), p.end());
     return b;
   };
   if (Encrypted) Header(Cat({Vint(4), Vint(0), Vint(0), Vint(0), Vint(15), TBytes(16, 0x5A)}), {});
