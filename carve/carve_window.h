@@ -20,15 +20,6 @@ class TCarveWindow {
     V = Bytes[static_cast<size_t>(At - Start)];
     return true;
   }
-  // Bytes At .. At + Count - 1 lie in the window after this (Count at most the window); the
-  // returned pointer is valid until the next call. Null when they are not all there.
-  const uint8_t* Span(uint64_t At, size_t Count) {
-    if (Count > Window) return nullptr;
-    if (At < Start || At - Start > Bytes.size() || Bytes.size() - (At - Start) < Count) {
-      if (!Fill(At) || Bytes.size() < Count) return nullptr;
-    }
-    return Bytes.data() + (At - Start);
-  }
 
  private:
   bool Fill(uint64_t At) {

@@ -1,5 +1,6 @@
 // JPEG (JFIF, Exif, MJPEG frames, MPO). The header is SOI, a marker that may come first and, for
-// APP0/APP1, the JFIF or Exif name. The measure walks the segments by their lengths (so the Exif
+// APP0 the JFIF, JFXX or AVI1 (MJPEG) name, for APP1 Exif or an XMP address; the segments in the
+// first bytes must chain. The measure walks the segments by their lengths (so the Exif
 // thumbnail inside APP1 is stepped over), requires a quantization table and a frame header (8-bit,
 // non-zero size, 1, 3 or 4 components) before the first scan but no Huffman table (MJPEG frames
 // leave it out), scans the entropy data for EOI (stuffed FF 00 and restart markers in their cycle

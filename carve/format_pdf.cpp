@@ -174,6 +174,8 @@ uint64_t LinearizedLength(TCarveInput& In) {
 
 TCarveMeasure PdfMeasure(TCarveInput& Input) {
   TCarveMeasure M;
+  uint8_t Head[16];
+  if (!Input.Read(0, Head, sizeof Head) || !PdfHeader(Head, sizeof Head)) return M;
   const uint64_t Size = Input.Size() < MaxBytes ? Input.Size() : MaxBytes;
   const uint64_t Cluster = Input.ClusterBytes() ? Input.ClusterBytes() : 512;
   std::vector<uint8_t> B(Piece + Overlap);

@@ -2,8 +2,9 @@
 // WEBP and a first chunk that fits the form (WAVE: fmt, or a bext or JUNK chunk before it; AVI:
 // LIST hdrl with avih; WebP: VP8, VP8L or VP8X). The length is 8 + the size, plus the AVIX parts
 // of an OpenDML AVI that follow; RF64 keeps it in its ds64 chunk. A size of 0 or FFFFFFFF (a
-// recorder that never finished) is walked chunk by chunk to the last whole one. The measure
-// always names the subtype: wav, avi or webp.
+// recorder that never finished) is walked chunk by chunk to the last whole one; a data chunk left
+// without its size there runs, cut, to the next cluster that starts a file. The measure always
+// names the subtype: wav, avi or webp.
 #include <cstring>
 
 #include "carve_formats.h"
@@ -49,6 +50,15 @@ const char* FormOf(const uint8_t* B) {
   return nullptr;
 }
 
+// Where data without a size ends at the latest: the next cluster after From that starts a file,
+// else the end of the input.
+uint64_t RunsTo(TCarveInput& Input, uint64_t From) {
+  const uint64_t Cluster = Input.ClusterBytes() ? Input.ClusterBytes() : 512;
+  for (uint64_t c = (From / Cluster + 1) * Cluster; c < Input.Size(); c += Cluster)
+    if (Input.StartsFile(c)) return c;
+  return Input.Size();
+}
+
 bool RiffHeader(const uint8_t* B, size_t Size) {
   if (Size < 28) return false;
   if (memcmp(B, "RIFF", 4) == 0) {
@@ -78,13 +88,24 @@ TCarveMeasure RiffMeasure(TCarveInput& Input) {
     }
     End = 8 + RiffSize;
   } else if (Stated == 0 || Stated == 0xFFFFFFFFu) {
-    // No size: the chunks up to the last whole one.
+    // No size: the chunks up to the last whole one. A data chunk that was never given its size
+    // (0 or FFFFFFFF, or more than there is) runs on to the next cluster that starts a file.
     M.End = TCarveEnd::Walk;
     uint64_t Pos = 12;
     for (uint32_t n = 0; n < MaxChunks; ++n) {
       uint8_t C[8];
       if (!Input.Read(Pos, C, 8) || !FourCc(C)) break;
-      uint64_t Next = Pos + 8 + Le32(C + 4) + (Le32(C + 4) & 1);
+      uint32_t Bytes = Le32(C + 4);
+      uint64_t Next = Pos + 8 + Bytes + (Bytes & 1);
+      bool Data = memcmp(C, "data", 4) == 0 || memcmp(C, "LIST", 4) == 0;
+      if (Data && (Bytes == 0 || Bytes == 0xFFFFFFFFu || Next > Size)) {
+        uint8_t After[8];
+        if (Bytes != 0 || !Input.Read(Next, After, 8) || !FourCc(After)) {
+          M.Complete = false;
+          M.Length = RunsTo(Input, Pos + 8);
+          return M;
+        }
+      }
       if (Next > Size) {
         M.Complete = false;
         M.Length = Pos;

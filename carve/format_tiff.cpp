@@ -53,8 +53,8 @@ bool TiffHeader(const uint8_t* B, size_t Size) {
   } else {
     return false;
   }
-  if (Ifd + CountSize > Size) return true;  // the first IFD is further on: the measure checks it
-  uint64_t Count = Get16(B + Ifd, Mm);  // BigTIFF: the low half of the count (little) or high (big)
+  if (Ifd > Size || Size - Ifd < CountSize) return true;  // the first IFD is further on: the measure checks it
+  uint64_t Count = Get16(B + Ifd, Mm);
   if (Magic == 43) {
     Count = 0;
     for (int i = 0; i < 8; ++i) Count |= static_cast<uint64_t>(B[Ifd + i]) << (Mm ? 8 * (7 - i) : 8 * i);

@@ -117,7 +117,7 @@ class CarveImages : public ::testing::Test {
     }
     Dir = Template;
     const std::string d = Dir + "/";
-    const char* Tools[] = {"convert", "ffmpeg", "sox"};
+    const char* Tools[] = {"convert", "ffmpeg", "sox", "gs"};
     for (const char* t : Tools)
       if (!RunQuiet(std::string("command -v ") + t)) Missing += std::string(t) + " is not installed; ";
     if (!Missing.empty()) return;
@@ -138,6 +138,8 @@ class CarveImages : public ::testing::Test {
         "ffmpeg -loglevel error -y -f lavfi -i testsrc=duration=1:size=64x48 -c:v mjpeg " + d + "mjpeg.avi",
         "ffmpeg -loglevel error -y -f lavfi -i sine=duration=0.5 -rf64 always " + d + "rf64.wav",
         "sox -n -r 8000 -c 1 " + d + "sine.wav synth 0.5 sine 440",
+        "gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -dFastWebView=true -sOutputFile=" + d + "linearized.pdf " +
+            SamplesDir() + "/gs-gpl.pdf",
     };
     for (const std::string& c : Commands)
       if (!RunQuiet(c)) Missing += "could not run: " + c + "; ";
@@ -344,6 +346,7 @@ TEST_F(CarveImages, WholeFilesEndWhereTheyEnd) {
       {"lossless.webp", Made("lossless.webp")},
       {"gs-gpl.pdf", Sample("gs-gpl.pdf")},
       {"updated.pdf", Updated.Bytes},
+      {"linearized.pdf", Made("linearized.pdf")},
   };
   const TWhole Cases[] = {
       {"im-jpg.jpg", &JpegFormat, "", TCarveEnd::Walk, 0, 0},
@@ -377,9 +380,12 @@ TEST_F(CarveImages, WholeFilesEndWhereTheyEnd) {
       {"lossless.webp", &RiffFormat, "webp", TCarveEnd::SizeField, 0, 0},
       {"gs-gpl.pdf", &PdfFormat, "", TCarveEnd::Trailer, 0, 0},
       {"updated.pdf", &PdfFormat, "", TCarveEnd::Trailer, DosDate(2020, 7, 8), DosTimeOf(9, 10, 11)},
+      {"linearized.pdf", &PdfFormat, "", TCarveEnd::Trailer, 0, 0},
   };
   const TBytes Png = Sample("im-png.png");
   ASSERT_GT(Png.size(), 100u);
+  const TBytes& Linearized = Files.at("linearized.pdf");
+  ASSERT_NE(std::string(Linearized.begin(), Linearized.end()).find("/Linearized"), std::string::npos);
   for (const TWhole& c : Cases) {
     const TBytes& File = Files.at(c.Name);
     ASSERT_GT(File.size(), 32u) << c.Name << " was not made";
@@ -561,6 +567,14 @@ TEST_F(CarveImages, HostileStructuresGetAnHonestEnd) {
   EXPECT_TRUE(m.Found && m.Complete);
   EXPECT_EQ(m.Length, Wav.size());
   EXPECT_EQ(static_cast<int>(m.End), static_cast<int>(TCarveEnd::Walk));
+  // Both sizes left 0 by a recorder that stopped: the samples run, cut, to the next file.
+  Put32Le(Wav, 40, 0);
+  ASSERT_EQ(memcmp(Wav.data() + 36, "data", 4), 0);
+  const TBytes Png = Sample("im-png.png");
+  TCandidate Unfinished = Followed(Wav, &Png);
+  m = MeasureOf(RiffFormat, Unfinished.Bytes, Unfinished.Starts);
+  EXPECT_TRUE(m.Found && !m.Complete);
+  EXPECT_EQ(m.Length, Unfinished.Starts.at(0));
   // A PDF whose startxref points nowhere has no confirmed end.
   TPdf Pdf = MakePdf("20190506070810");
   std::string Text(Pdf.Bytes.begin(), Pdf.Bytes.end());
