@@ -5,6 +5,7 @@ namespace {
 // Tried in this order at each free cluster; the first whose header check and measure accept the
 // bytes takes them.
 const TCarveFormat* const Table[] = {
+    &JpegFormat, &PngFormat, &GifFormat, &BmpFormat, &TiffFormat, &RiffFormat, &PdfFormat,
     &ZipFormat, &OleFormat, &RarFormat, &SevenZipFormat, &GzipFormat, &Bzip2Format, &SqliteFormat, &PeFormat,
 };
 
