@@ -205,8 +205,8 @@ TCarveMeasure Measure(TCarveInput& Input) {
   m.Found = true;
   m.Length = At;
   m.End = TCarveEnd::Walk;
-  // Writers differ on whether the Xing count holds its own frame: fewer than it says is a cut file.
-  m.Complete = !Cut && Frames >= Counted;
+  // The Xing count (LAME, ffmpeg) leaves out the frame that holds it: fewer is a cut file.
+  m.Complete = !Cut && (Counted == 0 || Frames >= static_cast<uint64_t>(Counted) + 1);
   if (First.Layer == 2) m.Extension = "mp2";
   return m;
 }

@@ -66,8 +66,15 @@ TCarveMeasure Measure(TCarveInput& Input) {
   uint64_t At = 0;
   bool Cut = false, Ended = false;
   for (uint32_t n = 0; n < MaxPages && At < Size; ++n) {
-    const size_t Have = static_cast<size_t>(Size - At < MaxPage ? Size - At : MaxPage);
+    // The header and lacing first, then just the page's bytes.
+    size_t Have = static_cast<size_t>(Size - At < 27 + 255 ? Size - At : 27 + 255);
     if (!Input.Read(At, Page.get(), Have)) break;
+    size_t Want = Have < 27 ? 0 : 27 + Page[26];
+    for (size_t i = 0; i < Page[26] && 27 + i < Have; ++i) Want += Page[27 + i];
+    if (Want > Have && Want <= Size - At) {
+      if (!Input.Read(At + Have, Page.get() + Have, Want - Have)) break;
+      Have = Want;
+    }
     const size_t Length = PageLength(Page.get(), Have);
     if (Length == 0) {
       // Not a page: cut when a page header that runs past the input begins here.

@@ -319,6 +319,66 @@ TEST(CarveMediaFormats, FlacFrameWithBadCrcCutsTheFile) {
   EXPECT_GT(m.Length, File.size() / 4);
 }
 
+std::string Output(const std::string& Command) {
+  std::string Out;
+  FILE* p = popen(Command.c_str(), "r");
+  if (p == nullptr) return Out;
+  char Buffer[4096];
+  size_t n;
+  while ((n = fread(Buffer, 1, sizeof(Buffer), p)) > 0) Out.append(Buffer, n);
+  return pclose(p) == 0 ? Out : std::string();
+}
+
+TEST(CarveMediaFormats, Mp3CutBetweenFramesIsShortOfTheInfoFrameCount) {
+  // ffmpeg's Info header counts the frames; ffprobe says where the last one starts. Cut there,
+  // the frames left are all whole, and only the count tells the file is not.
+  const std::vector<uint8_t> File = Made("tagged.mp3", Ff + Au + "-id3v2_version 3 -write_id3v1 1 -metadata title=t OUT");
+  ASSERT_FALSE(File.empty());
+  const std::string Packets =
+      Output("ffprobe -v error -show_entries packet=pos -of csv=p=0 '" + WorkDir() + "/tagged.mp3'");
+  ASSERT_FALSE(Packets.empty()) << "ffprobe did not list the packets";
+  size_t LastFrame = 0;
+  for (size_t Line = 0; Line < Packets.size();) {
+    size_t End = Packets.find('\n', Line);
+    if (End == std::string::npos) End = Packets.size();
+    if (End > Line && isdigit(static_cast<unsigned char>(Packets[Line]))) LastFrame = std::stoul(Packets.substr(Line, End - Line));
+    Line = End + 1;
+  }
+  ASSERT_GT(LastFrame, 1000u);
+  ASSERT_LT(LastFrame, File.size() - 128);
+  TMemoryCarveInput In(std::vector<uint8_t>(File.begin(), File.begin() + LastFrame), Cluster);
+  const TCarveMeasure m = Mp3Format.Measure(In);
+  EXPECT_TRUE(m.Found);
+  EXPECT_FALSE(m.Complete);
+  EXPECT_EQ(m.Length, LastFrame);
+  // Without its ID3v1 tag the stream is whole.
+  TMemoryCarveInput NoTag(std::vector<uint8_t>(File.begin(), File.end() - 128), Cluster);
+  const TCarveMeasure n = Mp3Format.Measure(NoTag);
+  EXPECT_TRUE(n.Found && n.Complete);
+  EXPECT_EQ(n.Length, File.size() - 128);
+}
+
+TEST(CarveMediaFormats, IsoMediaChunksPastTheWalkLeaveTheFileIncomplete) {
+  // A moov-first file whose mdat header is broken: the walk ends after moov and free, and the
+  // track's chunk offsets point beyond it.
+  std::vector<uint8_t> File = Made("moov-first.mp4", Ff + Av + "-movflags +faststart OUT");
+  ASSERT_FALSE(File.empty());
+  size_t At = 0;
+  for (int Box = 0; Box < 8 && At + 8 <= File.size(); ++Box) {
+    const uint32_t Size = (File[At] << 24) | (File[At + 1] << 16) | (File[At + 2] << 8) | File[At + 3];
+    if (std::string(File.begin() + At + 4, File.begin() + At + 8) == "mdat") break;
+    ASSERT_GE(Size, 8u);
+    At += Size;
+  }
+  ASSERT_LT(At + 8, File.size());
+  File[At + 4] = 'x';
+  TMemoryCarveInput In(File, Cluster);
+  const TCarveMeasure m = IsoMediaFormat.Measure(In);
+  EXPECT_TRUE(m.Found);
+  EXPECT_FALSE(m.Complete);
+  EXPECT_EQ(m.Length, At);
+}
+
 std::vector<uint8_t> EbmlHeader() {
   return {0x1A, 0x45, 0xDF, 0xA3, 0x8B, 0x42, 0x82, 0x88, 'm', 'a', 't', 'r', 'o', 's', 'k', 'a'};
 }
