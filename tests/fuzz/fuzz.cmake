@@ -11,6 +11,9 @@ if(CMAKE_CXX_COMPILER_ID MATCHES Clang)
     quenrith_fuzz_target(fuzz_${Name} SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/${Name}_fuzz.cpp ${QUENRITH_FUZZ_ENGINE_SOURCES}
                          INCLUDE ${CMAKE_SOURCE_DIR}/tests/native)
   endforeach()
+  # The audio and video carving formats alone.
+  quenrith_fuzz_target(fuzz_carve_media SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/carve_media_fuzz.cpp ${QUENRITH_FUZZ_ENGINE_SOURCES}
+                       INCLUDE ${CMAKE_SOURCE_DIR}/tests/native)
   # The partition table reader alone.
   quenrith_fuzz_target(fuzz_partition_table SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/partition_table_fuzz.cpp
                        ${CMAKE_SOURCE_DIR}/disk/partition_table.cpp)
