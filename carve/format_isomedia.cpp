@@ -6,10 +6,12 @@
 // the next file). A box that runs past the candidate's bytes, or to an end it does not state
 // (size 0), leaves a cut file. The file is whole when a moov (or for still images a meta, for
 // fragmented files a moof) was met and the chunk offsets of its tracks (stco, co64) lie inside
-// it. The time is the movie header's creation time, seconds since 1904 in UTC, kept as UTC.
+// it, and so do the item extents of a still image's meta box (iloc). The time is the movie
+// header's creation time, seconds since 1904 in UTC, kept as UTC.
 // Old QuickTime files without ftyp are not taken: a moov or mdat at a cluster start says too
 // little.
 #include <cstring>
+#include <vector>
 
 #include "carve_crc_media.h"
 #include "carve_formats.h"
@@ -20,6 +22,7 @@ constexpr uint64_t MaxSize = 64ull << 30;
 constexpr uint32_t MaxBoxes = 1u << 20;     // top-level boxes walked
 constexpr uint32_t MaxChildren = 4096;      // boxes looked at inside one box of the moov
 constexpr int MaxDepth = 6;
+constexpr uint64_t MaxItemLocationBytes = 1u << 20;  // an iloc larger is not checked
 constexpr uint64_t Seconds1904To1970 = 2082844800ull;
 
 uint32_t Type(const char* t) {
@@ -149,6 +152,56 @@ void WalkMovie(TCarveInput& Input, uint64_t At, uint64_t End, int Depth, uint64_
   }
 }
 
+// An unsigned field of Bytes (0, 4 or 8) bytes, big-endian, at p; false past End.
+bool Field(const uint8_t*& p, const uint8_t* End, unsigned Bytes, uint64_t& v) {
+  v = 0;
+  if (static_cast<size_t>(End - p) < Bytes) return false;
+  for (unsigned i = 0; i < Bytes; ++i) v = (v << 8) | *p++;
+  return true;
+}
+
+// The item locations of a still image's meta box (iloc): every extent stored in the file itself
+// (construction method 0) must end inside it.
+void CheckItemLocations(TCarveInput& Input, uint64_t At, uint64_t End, uint64_t FileBytes, TWalk& w) {
+  uint8_t v[4];
+  if (End - At >= 4 && Input.Read(At, v, 4) && (v[0] | v[1] | v[2] | v[3]) == 0) At += 4;  // a full box
+  for (uint32_t n = 0; n < MaxChildren && At < End; ++n) {
+    uint32_t T;
+    uint64_t Body, BoxEnd;
+    if (!BoxAt(Input, At, End, T, Body, BoxEnd)) return;
+    At = BoxEnd;
+    if (T != Type("iloc") || BoxEnd - Body > MaxItemLocationBytes) continue;
+    std::vector<uint8_t> b(static_cast<size_t>(BoxEnd - Body));
+    if (b.size() < 8 || !Input.Read(Body, b.data(), b.size())) return;
+    const uint8_t* p = b.data() + 4;
+    const uint8_t* const e = b.data() + b.size();
+    const uint8_t Version = b[0];
+    if (Version > 2) return;
+    const unsigned OffsetSize = p[0] >> 4, LengthSize = p[0] & 15, BaseSize = p[1] >> 4;
+    const unsigned IndexSize = Version >= 1 ? (p[1] & 15) : 0;
+    p += 2;
+    for (unsigned s : {OffsetSize, LengthSize, BaseSize, IndexSize})
+      if (s != 0 && s != 4 && s != 8) return;
+    if (LengthSize == 0) return;  // every extent runs to the end: nothing to check, and nothing read per extent
+    uint64_t Items;
+    if (!Field(p, e, Version < 2 ? 2 : 4, Items)) return;
+    for (uint64_t i = 0; i < Items; ++i) {
+      uint64_t Id, Method = 0, Reference, Base, Extents;
+      if (!Field(p, e, Version < 2 ? 2 : 4, Id)) return;
+      if (Version >= 1 && !Field(p, e, 2, Method)) return;
+      if (!Field(p, e, 2, Reference) || !Field(p, e, BaseSize, Base) || !Field(p, e, 2, Extents)) return;
+      for (uint64_t x = 0; x < Extents; ++x) {
+        uint64_t Index, Offset, Length;
+        if (!Field(p, e, IndexSize, Index) || !Field(p, e, OffsetSize, Offset) || !Field(p, e, LengthSize, Length))
+          return;
+        if ((Method & 15) != 0 || Reference != 0 || Length == 0) continue;
+        if (Base > FileBytes || Offset > FileBytes - Base || Length > FileBytes - Base - Offset) w.OffsetsOutside = true;
+      }
+    }
+    return;
+  }
+}
+
 TCarveMeasure Measure(TCarveInput& Input) {
   TCarveMeasure m;
   const uint64_t Size = Input.Size();
@@ -159,7 +212,7 @@ TCarveMeasure Measure(TCarveInput& Input) {
     return m;
   const char* Ext = FtypExtension(f, FtypBytes);
   if (Ext == nullptr) return m;
-  uint64_t At = FtypBytes, MovieAt = 0, MovieEnd = 0;
+  uint64_t At = FtypBytes, MovieAt = 0, MovieEnd = 0, MetaAt = 0, MetaEnd = 0;
   bool Index = false, Media = false, Cut = false;
   for (uint32_t n = 0; n < MaxBoxes && At < Size; ++n) {
     uint8_t h[16];
@@ -193,6 +246,10 @@ TCarveMeasure Measure(TCarveInput& Input) {
       MovieAt = At + HeaderBytes;
       MovieEnd = At + BoxSize;
     }
+    if (T == Type("meta") && MetaEnd == 0) {
+      MetaAt = At + HeaderBytes;
+      MetaEnd = At + BoxSize;
+    }
     if (T == Type("moov") || T == Type("meta") || T == Type("moof")) Index = true;
     if (T == Type("mdat")) Media = true;
     At += BoxSize;
@@ -204,6 +261,7 @@ TCarveMeasure Measure(TCarveInput& Input) {
   m.Extension = Ext;
   TWalk w;
   if (MovieEnd != 0) WalkMovie(Input, MovieAt, MovieEnd, 0, At, w);
+  if (MetaEnd != 0) CheckItemLocations(Input, MetaAt, MetaEnd, At, w);
   m.Complete = !Cut && Index && !w.OffsetsOutside;
   if (w.Time) {
     m.DosDate = w.Date;

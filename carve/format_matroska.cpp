@@ -1,11 +1,11 @@
 // Matroska and WebM (EBML): elements of an ID (a variable-length integer with its marker bit
 // kept, 1 to 4 bytes), a size (1 to 8 bytes, marker removed; all value bits set: not known) and
 // data. The file is an EBML header "1A 45 DF A3" whose DocType is "matroska" or "webm", then a
-// Segment "18 53 80 67": it ends where the segment's size says. A segment of unknown size (a live
-// or interrupted writer) is walked over its level-1 elements (SeekHead, Info, Tracks, Cluster,
-// Cues, Chapters, Tags, Attachments, Void, CRC-32); a cluster of unknown size is walked over its
-// own children and ends at the next level-1 element. The walk stops at the first element that
-// is none of these.
+// Segment "18 53 80 67": it ends where the segment's size says, when its level-1 elements (SeekHead,
+// Info, Tracks, Cluster, Cues, Chapters, Tags, Attachments, Void, CRC-32) fill it; else it is cut
+// where they stop. A segment of unknown size (a live or interrupted writer) is walked over them
+// to the first element that is none of these; a cluster of unknown size is walked over its own
+// children and ends at the next level-1 element.
 #include <cstring>
 
 #include "carve_crc_media.h"
@@ -115,13 +115,15 @@ bool Header(const uint8_t* Bytes, size_t Size) {
 }
 
 struct TWalkEnd {
-  uint64_t At = 0;
-  bool Cut = false;  // an element runs past the input
+  uint64_t At = 0;    // where the walk stopped
+  uint64_t Last = 0;  // the start of the last element it took
+  bool Cut = false;   // an element runs past the limit
 };
 
 // Walks the level-1 elements of a segment from At on, up to Limit.
 TWalkEnd WalkSegment(TCarveInput& Input, uint64_t At, uint64_t Limit) {
   TWalkEnd w;
+  w.Last = At;
   uint32_t Count = 0;
   bool InCluster = false;  // inside a cluster of unknown size: its children, until a level-1 element
   while (At < Limit && Count++ < MaxElements) {
@@ -135,6 +137,7 @@ TWalkEnd WalkSegment(TCarveInput& Input, uint64_t At, uint64_t Limit) {
       if (e.Size == Unknown) {
         if (e.Id != ClusterId) break;
         InCluster = true;
+        w.Last = At;
         At = e.Data;
         continue;
       }
@@ -145,6 +148,7 @@ TWalkEnd WalkSegment(TCarveInput& Input, uint64_t At, uint64_t Limit) {
       w.Cut = true;
       break;
     }
+    w.Last = At;
     At = e.Data + e.Size;
   }
   w.At = At;
@@ -163,12 +167,21 @@ TCarveMeasure Measure(TCarveInput& Input) {
   const uint64_t Size = Input.Size();
   m.Extension = Ext;
   if (Segment.Size != Unknown && Segment.Data <= Size && Segment.Size <= Size - Segment.Data) {
-    // The first element of the segment must be one of its own.
-    TElement First;
-    if (Segment.Size > 0 && (!ElementAt(Input, Segment.Data, First) || !LevelOne(First.Id))) return m;
-    m.Found = m.Complete = true;
-    m.Length = Segment.Data + Segment.Size;
-    m.End = TCarveEnd::SizeField;
+    // Its elements must fill it: else the bytes are not all the file's (cut, and other data
+    // after the cut), and the file ends where they stop, or at another file's start before.
+    const uint64_t End = Segment.Data + Segment.Size;
+    const TWalkEnd w = WalkSegment(Input, Segment.Data, End);
+    if (w.At == Segment.Data && Segment.Size > 0) return m;
+    m.Found = true;
+    if (w.At == End && !w.Cut) {
+      m.Complete = true;
+      m.Length = End;
+      m.End = TCarveEnd::SizeField;
+    } else {
+      const uint64_t Next = CarveCutEnd(Input, w.Last);
+      m.Length = Next < w.At ? Next : w.At;
+      m.End = TCarveEnd::Walk;
+    }
     return m;
   }
   // A segment not all there, or of no stated size: as far as its elements go.

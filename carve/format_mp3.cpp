@@ -5,7 +5,8 @@
 // to "LYRICSEND" or its six-digit size and "LYRICS200"). The file ends at the first byte that is
 // neither. Without an ID3v2 tag the sync is all there is to go by, so a bare stream needs four
 // whole frames in a row of layer II or III at a listed bit rate (free bit rate never). A Xing or
-// Info header in the first frame counts the frames: fewer found means a cut file.
+// Info header in the first frame counts the frames: fewer found means a cut file. A frame over a
+// cluster where another file starts ends the stream before it.
 #include <cstring>
 
 #include "carve_crc_media.h"
@@ -173,6 +174,7 @@ TCarveMeasure Measure(TCarveInput& Input) {
   TFrame First, f;
   if (!Input.Read(At, h, 4) || !ParseFrame(h, First) || (!Tagged && First.Layer == 1)) return m;
   const uint64_t FirstAt = At;
+  const uint64_t Cluster = Input.ClusterBytes() != 0 ? Input.ClusterBytes() : 512;
   const uint32_t Counted = XingFrames(Input, FirstAt, First);
   uint64_t Frames = 0;
   bool Cut = false;
@@ -186,6 +188,10 @@ TCarveMeasure Measure(TCarveInput& Input) {
       Cut = true;
       break;
     }
+    // Frames carry no check: one that runs over a cluster where another file starts is not ours
+    // (a cluster that starts with one of our own frames is ours).
+    const uint64_t Boundary = (At / Cluster + 1) * Cluster;
+    if (Boundary < At + f.Bytes && Input.StartsFile(Boundary)) break;
     At += f.Bytes;
     ++Frames;
   }

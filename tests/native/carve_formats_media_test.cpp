@@ -68,6 +68,8 @@ struct TCase {
   TCarveEnd End;
 };
 
+void PrintTo(const TCase& c, std::ostream* Out) { *Out << c.Name; }
+
 const std::vector<TCase>& Cases() {
   static const std::vector<TCase> c = {
       {"moov-last.mp4", Ff + Av + "OUT", &IsoMediaFormat, "", TCarveEnd::Walk},
@@ -143,11 +145,12 @@ TEST_P(CarveMedia, WholeFileFollowedByOtherBytesOrAnotherFile) {
   }
   ASSERT_TRUE(HeaderAccepts(*c.Format, File)) << c.Name;
   const std::vector<uint8_t> Other = ReadWhole(SamplesDir() + "/im-png.png");
+  if (Other.empty()) FIXTURE_MISSING("sample im-png.png is not in " + SamplesDir());
   for (int Variant = 0; Variant < 3; ++Variant) {
     SCOPED_TRACE(std::string(c.Name) + " variant " + std::to_string(Variant));
     // 0: random bytes after it; 1: a PNG at the next cluster; 2: the file alone.
     TMemoryCarveInput In = Variant == 2 ? TMemoryCarveInput(File, Cluster)
-                                        : Followed(File, 7u + Variant, Variant == 1 && !Other.empty() ? &Other : nullptr);
+                                        : Followed(File, 7u + Variant, Variant == 1 ? &Other : nullptr);
     const TCarveMeasure m = c.Format->Measure(In);
     EXPECT_TRUE(m.Found);
     EXPECT_TRUE(m.Complete);
@@ -168,12 +171,27 @@ TEST_P(CarveMedia, CutInTheMiddleKeepsAValidPrefix) {
   // Off a round fraction, so the cut is inside an MP3 frame (a bare stream cut between frames
   // is whole as far as anything can tell).
   const size_t Cut = File.size() * 2 / 3 + 101;
-  TMemoryCarveInput In(std::vector<uint8_t>(File.begin(), File.begin() + Cut), Cluster);
+  const std::vector<uint8_t> Part(File.begin(), File.begin() + Cut);
+  TMemoryCarveInput In(Part, Cluster);
   const TCarveMeasure m = c.Format->Measure(In);
   EXPECT_TRUE(m.Found) << c.Name;
   EXPECT_FALSE(m.Complete) << c.Name;
   EXPECT_GT(m.Length, 0u) << c.Name;
   EXPECT_LE(m.Length, Cut) << c.Name;
+  // Cut, then other bytes and another file at the next cluster: whatever the format makes of the
+  // bytes after the cut, it does not take the next file's.
+  const std::vector<uint8_t> Other = ReadWhole(SamplesDir() + "/im-png.png");
+  if (Other.empty()) FIXTURE_MISSING("sample im-png.png is not in " + SamplesDir());
+  TMemoryCarveInput Then = Followed(Part, 21, &Other);
+  const TCarveMeasure n = c.Format->Measure(Then);
+  EXPECT_TRUE(n.Found) << c.Name;
+  EXPECT_GT(n.Length, 0u) << c.Name;
+  // Except for ISO media: nothing in an mdat can be checked, and headers of other files are
+  // expected inside one (JPEG frames of a motion-JPEG movie), so its stated sizes stand.
+  if (c.Format != &IsoMediaFormat) {
+    EXPECT_LE(n.Length, Then.FileStarts[0]) << c.Name;
+  }
+  EXPECT_LE(n.Length, Then.Size()) << c.Name;
 }
 
 std::string CaseName(const testing::TestParamInfo<TCase>& i) {
@@ -280,6 +298,27 @@ TEST(CarveMediaFormats, RandomDataWithMp3SyncsIsNoMp3) {
   for (size_t At = 0; At + Cluster <= r.size(); At += 512) EXPECT_FALSE(Mp3Format.Header(r.data() + At, Cluster));
 }
 
+TEST(CarveMediaFormats, Mp3StopsAtAnotherFileInsideAFrameOnly) {
+  // 40 frames of MPEG 1 layer III, 128 kbit/s, 48 kHz: 384 bytes each, so with 512-byte clusters
+  // every third cluster starts with one of them.
+  constexpr size_t FrameBytes = 384, Frames = 40;
+  std::vector<uint8_t> b(Frames * FrameBytes, 0);
+  for (size_t k = 0; k < Frames; ++k) {
+    const uint8_t Sync[4] = {0xFF, 0xFB, 0x94, 0x64};
+    std::copy(Sync, Sync + 4, b.begin() + k * FrameBytes);
+  }
+  TMemoryCarveInput Own(b, 512);
+  for (uint64_t At = 1536; At < b.size(); At += 1536) Own.FileStarts.push_back(At);
+  const TCarveMeasure m = Mp3Format.Measure(Own);
+  EXPECT_TRUE(m.Found && m.Complete);
+  EXPECT_EQ(m.Length, b.size());  // clusters that start one of its own frames do not end it
+  TMemoryCarveInput Foreign(b, 512);
+  Foreign.FileStarts.push_back(20 * 512);  // inside frame 26, which starts at 9984
+  const TCarveMeasure n = Mp3Format.Measure(Foreign);
+  EXPECT_TRUE(n.Found);
+  EXPECT_EQ(n.Length, 26 * FrameBytes);
+}
+
 TEST(CarveMediaFormats, OggPageWithBadCrcEndsTheFile) {
   const std::vector<uint8_t> File = Made("vorbis.ogg", Ff + Au + "-c:a libvorbis OUT");
   ASSERT_FALSE(File.empty());
@@ -359,10 +398,14 @@ TEST(CarveMediaFormats, Mp3CutBetweenFramesIsShortOfTheInfoFrameCount) {
 }
 
 TEST(CarveMediaFormats, IsoMediaChunksPastTheWalkLeaveTheFileIncomplete) {
-  // A moov-first file whose mdat header is broken: the walk ends after moov and free, and the
-  // track's chunk offsets point beyond it.
-  std::vector<uint8_t> File = Made("moov-first.mp4", Ff + Av + "-movflags +faststart OUT");
-  ASSERT_FALSE(File.empty());
+  // A moov-first movie and a HEIC image (meta before mdat) whose mdat header is broken: the walk
+  // ends before it, and the track's chunk offsets or the image's item extents point beyond.
+  for (const char* Name : {"moov-first.mp4", "image.heic"}) {
+    SCOPED_TRACE(Name);
+    std::vector<uint8_t> File = std::string(Name) == "image.heic"
+                                    ? Made(Name, "convert -size 64x48 gradient:red-blue OUT")
+                                    : Made(Name, Ff + Av + "-movflags +faststart OUT");
+    ASSERT_FALSE(File.empty());
   size_t At = 0;
   for (int Box = 0; Box < 8 && At + 8 <= File.size(); ++Box) {
     const uint32_t Size = (File[At] << 24) | (File[At + 1] << 16) | (File[At + 2] << 8) | File[At + 3];
@@ -377,6 +420,7 @@ TEST(CarveMediaFormats, IsoMediaChunksPastTheWalkLeaveTheFileIncomplete) {
   EXPECT_TRUE(m.Found);
   EXPECT_FALSE(m.Complete);
   EXPECT_EQ(m.Length, At);
+  }
 }
 
 std::vector<uint8_t> EbmlHeader() {
