@@ -42,16 +42,26 @@ std::string WorkDir() {
   return Dir;
 }
 
-// Makes a file with a tool, once per run: Command has OUT where the output path goes.
+// The made files go when the tests end.
+class TRemoveWorkDir : public testing::Environment {
+ public:
+  void TearDown() override {
+    if (!WorkDir().empty()) (void)system(("rm -rf '" + WorkDir() + "'").c_str());
+  }
+};
+testing::Environment* const RemoveWorkDir = testing::AddGlobalTestEnvironment(new TRemoveWorkDir);
+
+// Makes a file with a tool, once per run: Command has OUT where the output path goes (and may
+// make OUT.1 and the like on the way).
 std::vector<uint8_t> Made(const std::string& Name, std::string Command) {
   static std::map<std::string, std::vector<uint8_t>> Cache;
   auto Found = Cache.find(Name);
   if (Found != Cache.end()) return Found->second;
   const std::string Path = WorkDir() + "/" + Name;
-  const size_t At = Command.find("OUT");
-  if (At != std::string::npos) Command.replace(At, 3, "'" + Path + "'");
+  for (size_t At = Command.find("OUT"); At != std::string::npos; At = Command.find("OUT", At + Path.size() + 2))
+    Command.replace(At, 3, "'" + Path + "'");
   std::vector<uint8_t> Bytes;
-  if (!WorkDir().empty() && system((Command + " >/dev/null 2>&1").c_str()) == 0) Bytes = ReadWhole(Path);
+  if (!WorkDir().empty() && system(("(" + Command + ") >/dev/null 2>&1").c_str()) == 0) Bytes = ReadWhole(Path);
   Cache[Name] = Bytes;
   return Bytes;
 }
@@ -89,6 +99,9 @@ const std::vector<TCase>& Cases() {
       {"flac.oga", Ff + Au + "-c:a flac OUT", &OggFormat, "oga", TCarveEnd::Walk},
       {"speech.spx", Ff + Au + "-ar 16000 -c:a libspeex OUT", &OggFormat, "spx", TCarveEnd::Walk},
       {"sox-ogg.ogg", "", &OggFormat, "", TCarveEnd::Walk},
+      {"chained.ogg",
+       Ff + Au + "-c:a libvorbis -f ogg OUT.1 && " + Ff + Au + "-f opus OUT.2 && cat OUT.1 OUT.2 >OUT", &OggFormat,
+       "", TCarveEnd::Walk},
       {"sound.flac", Ff + Au + "OUT", &FlacFormat, "", TCarveEnd::Walk},
       {"sox-flac.flac", "", &FlacFormat, "", TCarveEnd::Walk},
       {"tagged.mp3", Ff + Au + "-id3v2_version 3 -write_id3v1 1 -metadata title=t OUT", &Mp3Format, "",
