@@ -28,7 +28,7 @@ const TTables& Tables() {
   return t;
 }
 
-// Clusters looked at for another file's start after a part that runs past the candidate.
+// Clusters looked at for another file's start after a box or element that runs past the candidate.
 constexpr uint64_t CutClusters = 1u << 16;
 
 }  // namespace

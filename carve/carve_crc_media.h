@@ -21,7 +21,7 @@ uint16_t CarveCrc16Byte(uint16_t Crc, uint8_t Byte);
 // DOS cannot hold it.
 bool CarveDosTimeFromUnix(int64_t Seconds, uint16_t& Date, uint16_t& Time);
 
-// Where a file whose last part claims more bytes than the candidate has ends: at the first cluster
-// after From that starts another file (checked for a bounded number of clusters), else at the
-// candidate's end. The bytes up to there are the file's as far as anything can tell.
+// Where a file whose last box or element claims more bytes than the candidate has ends: at the
+// first cluster after From that starts another file (checked for a bounded number of clusters),
+// else at the candidate's end. The bytes up to there are the file's as far as anything can tell.
 uint64_t CarveCutEnd(TCarveInput& Input, uint64_t From);

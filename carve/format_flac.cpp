@@ -5,7 +5,8 @@
 // frame with a CRC-16 (polynomial 8005) over all its bytes. The CRC-16 running from a frame's
 // start is zero at its end, so a frame ends at the first such point where a valid header of the
 // next frame starts, or, for the last, where the samples reach the stream's count (or, with the
-// count not known, where no valid frame follows).
+// count not known, where no valid frame follows). A damaged frame cuts the file before it; a
+// frame the candidate's bytes end in leaves the file cut at their end, for the scanner to join.
 #include <cstring>
 #include <memory>
 
@@ -172,10 +173,14 @@ TCarveMeasure Measure(TCarveInput& Input) {
     const uint64_t Start = At;
     uint16_t Crc = 0;
     uint64_t FirstZero = 0;
-    bool Next = false;
+    bool Next = false, AtInputEnd = false;
     Stream->Pos = Start;
     uint8_t c;
-    while (Stream->Pos - Start < FrameLimit && Stream->Next(c)) {
+    while (Stream->Pos - Start < FrameLimit) {
+      if (!Stream->Next(c)) {
+        AtInputEnd = true;
+        break;
+      }
       Crc = CarveCrc16Byte(Crc, c);
       if (Crc != 0 || Stream->Pos - Start < 8) continue;
       const uint64_t End = Stream->Pos;
@@ -194,8 +199,13 @@ TCarveMeasure Measure(TCarveInput& Input) {
       }
     }
     if (Next) continue;
+    if (AtInputEnd && FirstZero != Size) {
+      // The candidate's bytes end inside this frame: the file goes on past them.
+      m.Length = CarveCutEnd(Input, Start);
+      return m;
+    }
     if (FirstZero == 0) {
-      // No end of this frame within reach: the file is cut at its start.
+      // No end of this frame within its largest size: damaged, so cut at its start.
       m.Length = Start;
       return m;
     }

@@ -203,6 +203,7 @@ TCarveMeasure Measure(TCarveInput& Input) {
     size_t n = static_cast<size_t>(Size - At);
     Cut = n > 0 && Input.Read(At, Tail, n) && Tail[0] == 0xFF;
   }
+  if (Cut) At = CarveCutEnd(Input, At);  // the last frame goes on past the candidate's bytes
   for (uint32_t t = 0; !Cut && t < MaxTags && At < Size; ++t) {
     const uint64_t Tag = TrailingTag(Input, At);
     if (Tag == 0) break;

@@ -5,6 +5,8 @@
 // granule 0), whose packet names the codec and so the extension. The walk checks every page's CRC
 // and that its serial is a stream that began and has not ended; the file ends after the last
 // page of the last stream still open, unless a first page of a chained stream follows at once.
+// A damaged page cuts the file before it; a page that runs past the candidate's bytes leaves the
+// file cut at their end, so that the scanner may try to join more clusters.
 #include <cstring>
 #include <memory>
 
@@ -75,9 +77,15 @@ TCarveMeasure Measure(TCarveInput& Input) {
       if (!Input.Read(At + Have, Page.get() + Have, Want - Have)) break;
       Have = Want;
     }
+    if (Want > Size - At && OpenCount != 0 && Have >= 27 && memcmp(Page.get(), "OggS", 4) == 0) {
+      // A page that runs past the input: the file goes on where the candidate's bytes stop.
+      Cut = true;
+      At = CarveCutEnd(Input, At);
+      break;
+    }
     const size_t Length = PageLength(Page.get(), Have);
     if (Length == 0) {
-      // Not a page: cut when a page header that runs past the input begins here.
+      // Not a page (or a damaged one) while streams are open: cut before it.
       Cut = OpenCount != 0;
       break;
     }

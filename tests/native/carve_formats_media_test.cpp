@@ -184,18 +184,19 @@ TEST_P(CarveMedia, CutInTheMiddleKeepsAValidPrefix) {
   // Off a round fraction, so the cut is inside an MP3 frame (a bare stream cut between frames
   // is whole as far as anything can tell).
   const size_t Cut = File.size() * 2 / 3 + 101;
-  const std::vector<uint8_t> Part(File.begin(), File.begin() + Cut);
-  TMemoryCarveInput In(Part, Cluster);
+  const std::vector<uint8_t> Prefix(File.begin(), File.begin() + Cut);
+  TMemoryCarveInput In(Prefix, Cluster);
   const TCarveMeasure m = c.Format->Measure(In);
   EXPECT_TRUE(m.Found) << c.Name;
   EXPECT_FALSE(m.Complete) << c.Name;
-  EXPECT_GT(m.Length, 0u) << c.Name;
-  EXPECT_LE(m.Length, Cut) << c.Name;
+  // Up to the end of the bytes there are: the file goes on past them, and the scanner may join
+  // more clusters to it.
+  EXPECT_EQ(m.Length, Cut) << c.Name;
   // Cut, then other bytes and another file at the next cluster: whatever the format makes of the
   // bytes after the cut, it does not take the next file's.
   const std::vector<uint8_t> Other = ReadWhole(SamplesDir() + "/im-png.png");
   if (Other.empty()) FIXTURE_MISSING("sample im-png.png is not in " + SamplesDir());
-  TMemoryCarveInput Then = Followed(Part, 21, &Other);
+  TMemoryCarveInput Then = Followed(Prefix, 21, &Other);
   const TCarveMeasure n = c.Format->Measure(Then);
   EXPECT_TRUE(n.Found) << c.Name;
   EXPECT_GT(n.Length, 0u) << c.Name;
@@ -253,7 +254,7 @@ TEST(CarveMediaFormats, IsoMediaBoxesThatRunToNoStatedEndOrPastTheInput) {
   struct THostile {
     const char* What;
     uint64_t BigSize;  // 0: a size-0 mdat; else a size-1 mdat with this 64-bit size
-    bool NextFile;     // a file starts at cluster 4: the cut part ends there
+    bool NextFile;     // a file starts at cluster 4: the cut file ends there
   };
   const THostile Cases[] = {
       {"size 0", 0, false},
