@@ -61,4 +61,9 @@ struct TCarveResult {
   uint64_t ClustersRead = 0;       // free clusters looked at
 };
 
+// With the formats of CarveFormats().
 TCarveResult CarveVolume(TCarveDisk& Disk, const TCarveOptions& Options, TCarveProgress& Progress);
+// With the formats of Formats, tried in its order (the tests' own formats).
+struct TCarveFormatTable;
+TCarveResult CarveVolume(TCarveDisk& Disk, const TCarveOptions& Options, TCarveProgress& Progress,
+                         const TCarveFormatTable& Formats);

@@ -85,6 +85,7 @@ class TExFat : public TFileSystem {
   TExFat(uint8_t ADriveNumber, std::unique_ptr<TVolume> AVolume, const TEngineContext& Context);
 
   bool OpenVolume() override;
+  std::unique_ptr<TCarveDisk> MakeCarveDisk() override;
   bool ScanPath(const std::string& Path, TScanMode Mode) override;
   bool BeginRead(TFileRec& Entry) override;
   bool ReadCluster(TFileRec& Entry, uint32_t Index, uint8_t* Buffer) override;

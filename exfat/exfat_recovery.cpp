@@ -25,7 +25,7 @@ uint8_t TExFat::DamagePercent(const TFileRec& Entry) {
 }
 
 void TExFat::AnalyzeEntry(TFileRec& Entry) {
-  if (!Entry.Erased || Entry.IsFolder()) return;
+  if (Entry.Kind != TEntryKind::Found || !Entry.Erased || Entry.IsFolder()) return;
   OpenVolume();
   const TStream* Stream = StreamOf(Entry);
   // A set that failed its checksum or lost part of its name is damaged whatever the clusters say.

@@ -62,16 +62,19 @@ std::string DosText(uint16_t Date, uint16_t Time) {
   return Text;
 }
 
-// Every item below the root, by its ANSI path ("\Docs\contig.bin").
+// Every item below the root, by its ANSI path ("\Docs\contig.bin"), but for the folder of
+// files found by content, which is the carver's.
 std::map<std::string, TFileRec*> ListAll(TExFat& Engine) {
   std::map<std::string, TFileRec*> Listed;
+  TTreeWalkLimits Limits{6};
+  Limits.EnterContentFolder = false;
   WalkTree(
       Engine, "Q:\\",
       [&](const std::string& Folder, TFileRec& c) {
-        Listed[Folder.substr(2) + c.Name] = &c;
+        if (c.Kind != TEntryKind::ContentFolder) Listed[Folder.substr(2) + c.Name] = &c;
         return Listed.size() <= 200;
       },
-      TTreeWalkLimits{6});
+      Limits);
   return Listed;
 }
 
