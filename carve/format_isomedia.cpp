@@ -7,7 +7,8 @@
 // (size 0), leaves a cut file. The file is whole when a moov (or for still images a meta, for
 // fragmented files a moof) was met and the chunk offsets of its tracks (stco, co64) lie inside
 // it, and so do the item extents of a still image's meta box (iloc). The time is the movie
-// header's creation time, seconds since 1904 in UTC, kept as UTC.
+// header's creation time, seconds since 1904 in UTC, kept as UTC. A file not proved whole ends
+// before the first cluster after its ftyp that starts another file.
 // Old QuickTime files without ftyp are not taken: a moov or mdat at a cluster start says too
 // little.
 #include <cstring>
@@ -263,6 +264,12 @@ TCarveMeasure Measure(TCarveInput& Input) {
   if (MovieEnd != 0) WalkMovie(Input, MovieAt, MovieEnd, 0, At, w);
   if (MetaEnd != 0) CheckItemLocations(Input, MetaAt, MetaEnd, At, w);
   m.Complete = !Cut && Index && !w.OffsetsOutside;
+  // An mdat's bytes carry no check: a file that did not prove whole does not run over another
+  // file's start (the rest of a movie written in pieces lies elsewhere).
+  if (!m.Complete) {
+    const uint64_t Next = CarveCutEnd(Input, FtypBytes);
+    if (Next < m.Length) m.Length = Next;
+  }
   if (w.Time) {
     m.DosDate = w.Date;
     m.DosTime = w.Clock;

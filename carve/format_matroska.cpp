@@ -178,7 +178,7 @@ TCarveMeasure Measure(TCarveInput& Input) {
       m.Length = End;
       m.End = TCarveEnd::SizeField;
     } else {
-      const uint64_t Next = CarveCutEnd(Input, w.Last);
+      const uint64_t Next = CarveCutEnd(Input, Segment.Data);
       m.Length = Next < w.At ? Next : w.At;
       m.End = TCarveEnd::Walk;
     }
@@ -191,7 +191,9 @@ TCarveMeasure Measure(TCarveInput& Input) {
   m.End = TCarveEnd::Walk;
   if (Segment.Size != Unknown || w.Cut) {
     m.Complete = false;
-    m.Length = w.Cut ? CarveCutEnd(Input, w.At) : w.At;
+    // Not proved whole: up to where its elements stop, and not over another file's start.
+    const uint64_t Next = CarveCutEnd(Input, Segment.Data);
+    m.Length = w.Cut ? Next : (Next < w.At ? Next : w.At);
     if (w.Cut) m.End = TCarveEnd::MaxSize;
   } else {
     m.Complete = true;

@@ -285,6 +285,33 @@ TEST(CarveMediaFormats, IsoMediaBoxesThatRunToNoStatedEndOrPastTheInput) {
   }
 }
 
+TEST(CarveMediaFormats, IsoMediaInPiecesEndsBeforeTheFileBetween) {
+  // A movie written in two pieces with another file between (mdat before moov): its first two
+  // clusters, a PNG, then other bytes where the movie's moov does not come. The mdat's size runs
+  // over the PNG, but nothing proves the movie whole, so it ends where the PNG starts.
+  const std::vector<uint8_t> File = Made("moov-last.mp4", Ff + Av + "OUT");
+  const std::vector<uint8_t> Png = ReadWhole(SamplesDir() + "/im-png.png");
+  if (Png.empty()) FIXTURE_MISSING("sample im-png.png is not in " + SamplesDir());
+  ASSERT_GT(File.size(), 3u * Cluster);
+  std::vector<uint8_t> b(File.begin(), File.begin() + 2 * Cluster);
+  b.insert(b.end(), Png.begin(), Png.end());
+  const std::vector<uint8_t> r = RandomBytes(File.size() + 2 * Cluster, 9);
+  b.insert(b.end(), r.begin(), r.end());
+  TMemoryCarveInput In(b, Cluster);
+  In.FileStarts.push_back(2 * Cluster);
+  const TCarveMeasure m = IsoMediaFormat.Measure(In);
+  EXPECT_TRUE(m.Found);
+  EXPECT_FALSE(m.Complete);
+  EXPECT_EQ(m.Length, 2u * Cluster);
+  // Whole, the same movie keeps its stated sizes over a cluster that looks like another file's
+  // start (a motion-JPEG frame, say): its moov proves it.
+  TMemoryCarveInput Whole(File, Cluster);
+  Whole.FileStarts.push_back(2 * Cluster);
+  const TCarveMeasure n = IsoMediaFormat.Measure(Whole);
+  EXPECT_TRUE(n.Found && n.Complete);
+  EXPECT_EQ(n.Length, File.size());
+}
+
 TEST(CarveMediaFormats, RandomDataWithMp3SyncsIsNoMp3) {
   // Each cluster of random data starts with 0 to 4 chained frame headers of MPEG 1 layer III,
   // 128 kbit/s, 44.1 kHz (417 bytes a frame). Fewer than four in a row is no file; four are.
