@@ -77,7 +77,8 @@ TCarveMeasure Measure(TCarveInput& Input) {
       if (!Input.Read(At + Have, Page.get() + Have, Want - Have)) break;
       Have = Want;
     }
-    if (Want > Size - At && OpenCount != 0 && Have >= 27 && memcmp(Page.get(), "OggS", 4) == 0) {
+    const bool PastInput = Want > Size - At || (Have >= 27 && Have < 27u + Page[26]);
+    if (PastInput && OpenCount != 0 && Have >= 27 && memcmp(Page.get(), "OggS", 4) == 0) {
       // A page that runs past the input: the file goes on where the candidate's bytes stop.
       Cut = true;
       At = CarveCutEnd(Input, At);
