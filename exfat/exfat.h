@@ -90,6 +90,8 @@ class TExFat : public TFileSystem {
   bool BeginRead(TFileRec& Entry) override;
   bool ReadCluster(TFileRec& Entry, uint32_t Index, uint8_t* Buffer) override;
   void EndRead(TFileRec&) override {}
+  // The clusters wholly past the valid data length: never written, zeros by definition.
+  uint64_t HoleClusters(const TFileRec& Entry, uint64_t Index) const override;
   void ClearTree() override;
   void AnalyzeEntry(TFileRec& Entry) override;
   void LoadDefaultOptions() override;
