@@ -7,6 +7,7 @@ namespace {
 const TCarveFormat* const Table[] = {
     &JpegFormat, &PngFormat, &GifFormat, &BmpFormat, &TiffFormat, &RiffFormat, &PdfFormat,
     &ZipFormat, &OleFormat, &RarFormat, &SevenZipFormat, &GzipFormat, &Bzip2Format, &SqliteFormat, &PeFormat,
+    &Mp3Format, &IsoMediaFormat, &FlacFormat, &OggFormat, &MatroskaFormat,
 };
 
 }  // namespace

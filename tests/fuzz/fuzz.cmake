@@ -13,6 +13,9 @@ if(CMAKE_CXX_COMPILER_ID MATCHES Clang)
   endforeach()
   # The image, RIFF and PDF carving formats on a candidate.
   quenrith_fuzz_target(fuzz_carve_image_formats SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/carve_image_formats_fuzz.cpp ${QUENRITH_FUZZ_ENGINE_SOURCES} INCLUDE ${CMAKE_SOURCE_DIR}/tests/native)
+  # The audio and video carving formats alone.
+  quenrith_fuzz_target(fuzz_carve_media SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/carve_media_fuzz.cpp ${QUENRITH_FUZZ_ENGINE_SOURCES}
+                       INCLUDE ${CMAKE_SOURCE_DIR}/tests/native)
   # The partition table reader alone.
   quenrith_fuzz_target(fuzz_partition_table SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/partition_table_fuzz.cpp
                        ${CMAKE_SOURCE_DIR}/disk/partition_table.cpp)
