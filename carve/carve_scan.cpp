@@ -249,8 +249,9 @@ bool TCandidate::StartsFile(uint64_t Offset) {
 }
 
 bool TScanner::Allocate() {
-  PieceClusters = static_cast<uint32_t>(std::max<size_t>(1, ScanPieceBytes / B));
-  BlockClusters = static_cast<uint32_t>(std::max<size_t>(1, CacheBlockBytes / B));
+  // A small volume needs no more than it has.
+  PieceClusters = static_cast<uint32_t>(std::min<uint64_t>(std::max<size_t>(1, ScanPieceBytes / B), Total));
+  BlockClusters = static_cast<uint32_t>(std::min<uint64_t>(std::max<size_t>(1, CacheBlockBytes / B), Total));
   try {
     Piece.resize(static_cast<size_t>(PieceClusters) * B);
     PieceState.resize(PieceClusters);
@@ -532,7 +533,7 @@ void TScanner::Run() {
       c += Held;
       if (Result.Files.size() >= Options.MaxFiles) Result.Stopped = Stopping = true;
     }
-    Pos = std::max(c, PieceEnd);
+    Pos = std::max(c, std::max(PieceEnd, Pos + 1));
   }
   if (!Stopping) Progress.Step(Total, Total, Result.Files.size());
 }
