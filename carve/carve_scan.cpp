@@ -129,8 +129,11 @@ class TScanner {
   };
 
   bool Allocate();
-  bool Excluded(uint32_t Cluster) const {
-    return std::binary_search(ExcludedList->begin(), ExcludedList->end(), Cluster);
+  // Asked in ascending order of Cluster: a cursor walks the sorted list.
+  bool Excluded(uint32_t Cluster) {
+    const std::vector<uint32_t>& List = *ExcludedList;
+    while (ExcludedAt < List.size() && List[ExcludedAt] < Cluster) ++ExcludedAt;
+    return ExcludedAt < List.size() && List[ExcludedAt] == Cluster;
   }
   // Whether Cluster belongs to a later run of a file already taken.
   bool Taken(uint32_t Cluster) const;
@@ -168,6 +171,7 @@ class TScanner {
   size_t HeaderSize = 0;
   std::vector<uint32_t> SortedExcluded;
   const std::vector<uint32_t>* ExcludedList = nullptr;
+  size_t ExcludedAt = 0;
   std::vector<TClusterRun> TakenRuns;  // later runs of taken files, by first cluster
 
   // The piece of free clusters the scan is in.
