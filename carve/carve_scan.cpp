@@ -129,8 +129,11 @@ class TScanner {
   };
 
   bool Allocate();
-  bool Excluded(uint32_t Cluster) const {
-    return std::binary_search(ExcludedList->begin(), ExcludedList->end(), Cluster);
+  // Asked in ascending order of Cluster: a cursor walks the sorted list.
+  bool Excluded(uint32_t Cluster) {
+    const std::vector<uint32_t>& List = *ExcludedList;
+    while (ExcludedAt < List.size() && List[ExcludedAt] < Cluster) ++ExcludedAt;
+    return ExcludedAt < List.size() && List[ExcludedAt] == Cluster;
   }
   // Whether Cluster belongs to a later run of a file already taken.
   bool Taken(uint32_t Cluster) const;
@@ -168,6 +171,7 @@ class TScanner {
   size_t HeaderSize = 0;
   std::vector<uint32_t> SortedExcluded;
   const std::vector<uint32_t>* ExcludedList = nullptr;
+  size_t ExcludedAt = 0;
   std::vector<TClusterRun> TakenRuns;  // later runs of taken files, by first cluster
 
   // The piece of free clusters the scan is in.
@@ -249,8 +253,9 @@ bool TCandidate::StartsFile(uint64_t Offset) {
 }
 
 bool TScanner::Allocate() {
-  PieceClusters = static_cast<uint32_t>(std::max<size_t>(1, ScanPieceBytes / B));
-  BlockClusters = static_cast<uint32_t>(std::max<size_t>(1, CacheBlockBytes / B));
+  // A small volume needs no more than it has.
+  PieceClusters = static_cast<uint32_t>(std::min<uint64_t>(std::max<size_t>(1, ScanPieceBytes / B), Total));
+  BlockClusters = static_cast<uint32_t>(std::min<uint64_t>(std::max<size_t>(1, CacheBlockBytes / B), Total));
   try {
     Piece.resize(static_cast<size_t>(PieceClusters) * B);
     PieceState.resize(PieceClusters);
@@ -532,7 +537,7 @@ void TScanner::Run() {
       c += Held;
       if (Result.Files.size() >= Options.MaxFiles) Result.Stopped = Stopping = true;
     }
-    Pos = std::max(c, PieceEnd);
+    Pos = std::max(c, std::max(PieceEnd, Pos + 1));
   }
   if (!Stopping) Progress.Step(Total, Total, Result.Files.size());
 }

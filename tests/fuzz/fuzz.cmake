@@ -16,6 +16,10 @@ if(CMAKE_CXX_COMPILER_ID MATCHES Clang)
   # The audio and video carving formats alone.
   quenrith_fuzz_target(fuzz_carve_media SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/carve_media_fuzz.cpp ${QUENRITH_FUZZ_ENGINE_SOURCES}
                        INCLUDE ${CMAKE_SOURCE_DIR}/tests/native)
+  # The carving scan with the formats of its table, over the carve/ sources.
+  set(QUENRITH_FUZZ_CARVE_SOURCES ${QUENRITH_FUZZ_ENGINE_SOURCES})
+  list(FILTER QUENRITH_FUZZ_CARVE_SOURCES INCLUDE REGEX "/carve/")
+  quenrith_fuzz_target(fuzz_carver SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/carver_fuzz.cpp ${QUENRITH_FUZZ_CARVE_SOURCES})
   # The partition table reader alone.
   quenrith_fuzz_target(fuzz_partition_table SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/partition_table_fuzz.cpp
                        ${CMAKE_SOURCE_DIR}/disk/partition_table.cpp)

@@ -586,6 +586,62 @@ TEST(CarveScan, ALargeVolumeScansInBoundedMemory) {
               static_cast<unsigned long long>(Disk.ReadCalls), static_cast<unsigned long long>(Peak));
 }
 
+// A format that reads its whole input, 64 KiB at a time, and takes all of it.
+bool LongHeader(const uint8_t* Bytes, size_t Size) { return Size >= 512 && memcmp(Bytes, "LONG", 4) == 0; }
+TCarveMeasure MeasureLong(TCarveInput& In) {
+  std::vector<uint8_t> Piece(64 << 10);
+  for (uint64_t At = 0; At < In.Size(); At += Piece.size())
+    if (!In.Read(At, Piece.data(), std::min<uint64_t>(Piece.size(), In.Size() - At))) return TCarveMeasure();
+  TCarveMeasure M;
+  M.Found = true;
+  M.Length = In.Size();
+  M.End = TCarveEnd::MaxSize;
+  return M;
+}
+const TCarveFormat LongFormat = {"long", 1ull << 30, false, LongHeader, MeasureLong};
+
+// 100 MB free, one long file from the first cluster on.
+class TStreamDisk : public TLargeDisk {
+ public:
+  bool IsUsed(uint32_t) const override { return false; }
+  void Fill(uint32_t Cluster, uint8_t* Out) const override {
+    memset(Out, static_cast<int>(Cluster), 512);
+    if (Cluster == 2) memcpy(Out, "LONG", 4);
+  }
+};
+
+TEST(CarveScan, TheProgressHearsOfALongMeasureAndCanStopIt) {
+  const TCarveFormat* const Formats[] = {&LongFormat};
+  for (bool Stop : {false, true}) {
+    SCOPED_TRACE(Stop);
+    TStreamDisk Disk;
+    TRecordingProgress Progress;
+    struct TStopAtOnce : TRecordingProgress {
+      bool Step(uint64_t Done, uint64_t Total, uint64_t Found) override {
+        TRecordingProgress::Step(Done, Total, Found);
+        return false;
+      }
+    } Stopping;
+    TCarveProgress& P = Stop ? static_cast<TCarveProgress&>(Stopping) : Progress;
+    const TCarveResult R = CarveVolume(Disk, TCarveOptions(), P, {Formats, 1});
+    const std::vector<TStep>& Steps = Stop ? Stopping.Steps : Progress.Steps;
+    ASSERT_FALSE(Steps.empty());
+    EXPECT_EQ(Steps.front().Done, 0u);  // heard of while the first cluster's candidate was read
+    if (Stop) {
+      EXPECT_TRUE(R.Stopped);
+      EXPECT_TRUE(R.Files.empty());  // a candidate whose reads were stopped is not taken
+      EXPECT_EQ(Steps.size(), 1u);
+      EXPECT_LT(Disk.BytesRead, 80ull << 20);
+    } else {
+      EXPECT_FALSE(R.Stopped);
+      ASSERT_EQ(R.Files.size(), 1u);
+      EXPECT_EQ(R.Files[0].Size, 200000ull * 512);
+      EXPECT_TRUE(SameRuns(R.Files[0].Runs, Runs({{2, 200000}})));
+      EXPECT_EQ(R.ClustersRead, 200000u);
+    }
+  }
+}
+
 TEST(CarveScan, TheRealTableScansAVolume) {
   TTestDisk Disk(4096, 32);
   TRecordingProgress Progress;
