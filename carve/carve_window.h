@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "carve_format.h"
@@ -19,6 +20,26 @@ class TCarveWindow {
     }
     V = Bytes[static_cast<size_t>(At - Start)];
     return true;
+  }
+
+  // Where the first byte Value at or after At and before Limit is; false when there is none there
+  // or the bytes do not read. Searches the buffered bytes a window at a time.
+  bool Find(uint64_t At, uint64_t Limit, uint8_t Value, uint64_t& Found) {
+    if (Limit > Input.Size()) Limit = Input.Size();
+    while (At < Limit) {
+      if (At < Start || At - Start >= Bytes.size()) {
+        if (!Fill(At)) return false;
+      }
+      const size_t From = static_cast<size_t>(At - Start);
+      size_t Count = Bytes.size() - From;
+      if (Count > Limit - At) Count = static_cast<size_t>(Limit - At);
+      if (const void* p = memchr(Bytes.data() + From, Value, Count)) {
+        Found = At + static_cast<uint64_t>(static_cast<const uint8_t*>(p) - (Bytes.data() + From));
+        return true;
+      }
+      At += Count;
+    }
+    return false;
   }
 
  private:

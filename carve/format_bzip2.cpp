@@ -29,6 +29,17 @@ bool Bzip2Header(const uint8_t* b, size_t Size) { return Size >= 14 && StreamSta
 
 enum class TStream { Ok, Truncated, Bad };
 
+// The values of the byte 24 bits below the end of a 64-bit window whose bits s..s+47 hold a
+// magic, for every shift s of 0 to 7.
+struct TMagicFilter {
+  bool Bytes[256] = {};
+  TMagicFilter() {
+    for (uint64_t m : {EndMagic, BlockMagic})
+      for (unsigned s = 0; s < 8; ++s) Bytes[(m >> (24 - s)) & 0xFF] = true;
+  }
+};
+const TMagicFilter Filter;
+
 // Finds the end of the stream starting at Start; End is the byte after it (or the cut).
 TStream StreamEnd(TCarveInput& In, uint64_t Start, uint64_t& End, std::vector<uint8_t>& Piece) {
   uint8_t Level;
@@ -43,6 +54,15 @@ TStream StreamEnd(TCarveInput& In, uint64_t Start, uint64_t& End, std::vector<ui
     for (size_t i = 0; i < Count; ++i) {
       Reg = (Reg << 8) | Piece[i];
       uint64_t Byte = At + i;
+      // The byte three before this one lies inside either magic at every shift: only the few
+      // values it can then have are looked at further.
+      if (!Filter.Bytes[(Reg >> 24) & 0xFF]) {
+        if (Byte - LastMagic > Gap) {
+          End = Byte;
+          return TStream::Bad;
+        }
+        continue;
+      }
       for (unsigned s = 0; s < 8; ++s) {
         uint64_t v = (Reg >> s) & Mask48;
         if (v != EndMagic && v != BlockMagic) continue;

@@ -167,12 +167,10 @@ TImage MeasureImage(TCarveInput& In, TCarveWindow& W, uint64_t Start) {
     Sos = true;
     int NextRst = 0;
     for (;;) {
-      if (Pos - Start >= MaxBytes) return Cut();
-      if (!W.Byte(Pos, b)) return Cut();
-      if (b != 0xFF) {
-        ++Pos;
-        continue;
-      }
+      // The entropy data holds FF only before a stuffed 00, a restart or a marker.
+      uint64_t Ff;
+      if (!W.Find(Pos, Start + MaxBytes, 0xFF, Ff)) return Cut();
+      Pos = Ff;
       uint64_t At = Pos;
       do {
         if (!W.Byte(++Pos, M)) return Cut();
