@@ -131,6 +131,10 @@ def main():
     out += table(res, "b4-ntfs-recovery", "4. Recovery of a 200 MiB erased file, NTFS", floor="dd (raw)")
     out += table(res, "b4-ntfs-compressed", "4. Recovery of a 4 MiB compressed NTFS file")
     out += table(res, "b6-carve", "6. Carving a quick-formatted 4 GiB FAT32 volume", floor="raw read of the free clusters")
+    out += table(res, "b6-scan", "6. The carving scan alone, image in the page cache", floor="raw read of the free clusters")
+    if os.path.exists(os.path.join(res, "b6-scan-cold.json")):
+        out += table(res, "b6-scan-cold", "6. The carving scan alone, caches dropped before each run",
+                     floor="raw read of the free clusters")
     out += carved(res)
     print("\n".join(out))
 

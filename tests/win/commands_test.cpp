@@ -98,7 +98,10 @@ class CommandsTest : public testing::Test {
       if (Error) *Error = GetLastError();
       return v;
     }
-    do v.push_back(Data.cFileName);
+    // The folder of files found by content is made up again at every listing of a root: these
+    // tests watch the tree the file system gives.
+    do
+      if (std::string(Data.cFileName) != "## Found by content") v.push_back(Data.cFileName);
     while (FsFindNext(h, &Data));
     FsFindClose(h);
     return v;
