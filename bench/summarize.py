@@ -36,12 +36,12 @@ def table(res, name, title, floor=None):
     if not os.path.exists(path):
         return []
     rows = medians(path)
-    base = dict(rows)["quenrith"]
+    base = dict(rows).get("quenrith")
     out = ["### " + title, "", "| command | median | ratio to quenrith |", "|---|---:|---:|"]
     for label, t in rows:
-        ratio = "1" if label == "quenrith" else "%.2f" % (t / base)
+        ratio = "1" if label == "quenrith" else "%.2f" % (t / base) if base else "-"
         out.append("| %s | %.3f s | %s |" % (label, t, ratio))
-    if floor in dict(rows):
+    if base and floor in dict(rows):
         out += ["", "quenrith / %s: %.2f" % (floor, base / dict(rows)[floor])]
     return out + [""]
 
@@ -56,6 +56,17 @@ def peak(res, name, baseline):
     return ["Peak memory: %.1f MiB for %d filed entries (process without a scan: %.1f MiB): "
             "%.0f bytes per entry besides its name (names: %.1f bytes on average)."
             % (total / 2**20, n, baseline / 2**20, per, names / n), ""]
+
+
+def carved(res):
+    out = []
+    files = os.path.join(res, "b6-files.txt")
+    if os.path.exists(files):
+        out.append("Files carved: " + ", ".join("%s %s" % tuple(l.split()) for l in open(files) if l.strip()) + ".")
+    kib = os.path.join(res, "b6-peak.txt")
+    if os.path.exists(kib):
+        out.append("Peak memory of quenrith carve: %.1f MiB." % (int(open(kib).read()) / 1024))
+    return out + [""] if out else []
 
 
 def growth(res, baseline):
@@ -119,6 +130,8 @@ def main():
     out += table(res, "b4-fat-recovery", "4. Recovery of a 200 MiB erased file, FAT32", floor="dd (raw)")
     out += table(res, "b4-ntfs-recovery", "4. Recovery of a 200 MiB erased file, NTFS", floor="dd (raw)")
     out += table(res, "b4-ntfs-compressed", "4. Recovery of a 4 MiB compressed NTFS file")
+    out += table(res, "b6-carve", "6. Carving a quick-formatted 4 GiB FAT32 volume", floor="raw read of the free clusters")
+    out += carved(res)
     print("\n".join(out))
 
 

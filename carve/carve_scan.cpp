@@ -464,7 +464,18 @@ uint32_t TScanner::TryStart(uint32_t Cluster, const uint8_t* Bytes) {
       }
       // A stop asked for while joining keeps the first answer.
     }
-    Accept(Cluster, *f, M, Runs, 1);
+    TCarveMeasure Kept = M;
+    if (!Kept.Complete && Used > 1) {
+      // Nothing proves where a file cut short ends: it takes no cluster that starts another
+      // file, which is then found on its own (a file in two pieces with another between them).
+      Candidate.Set(Runs, 1, f->MaxSize);
+      for (uint64_t k = 1; k < Used && !Stopping; ++k)
+        if (Candidate.StartsFile(k * B)) {
+          Kept.Length = k * B;
+          break;
+        }
+    }
+    Accept(Cluster, *f, Kept, Runs, 1);
     return Result.Files.back().Runs[0].Count;
   }
   return 0;

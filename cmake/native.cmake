@@ -12,6 +12,7 @@ add_link_options(${QUENRITH_SANITIZE})
 # The image reader is the native tools' own (POSIX files).
 add_library(quenrith_portable STATIC ${QUENRITH_PORTABLE_SOURCES} ${CMAKE_SOURCE_DIR}/disk/image_volume.cpp)
 target_include_directories(quenrith_portable PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(quenrith_portable PUBLIC ${QUENRITH_ZLIB})
 
 find_package(GTest REQUIRED)
 enable_testing()
@@ -30,6 +31,7 @@ function(quenrith_fuzz_target Name)
   target_include_directories(${Name} PRIVATE ${CMAKE_SOURCE_DIR} ${Fuzz_INCLUDE})
   target_compile_options(${Name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${Name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${Name} PRIVATE ${QUENRITH_ZLIB})
 endfunction()
 
 include(${CMAKE_SOURCE_DIR}/filetypes/filetypes.cmake)

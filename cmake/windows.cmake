@@ -39,7 +39,7 @@ set(QUENRITH_SYSTEM_LIBS user32 gdi32 comctl32 comdlg32 shell32 advapi32 kernel3
 
 add_library(quenrith_core STATIC ${QUENRITH_PORTABLE_SOURCES} ${QUENRITH_WIN32_SOURCES})
 target_include_directories(quenrith_core PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(quenrith_core PUBLIC ${QUENRITH_SYSTEM_LIBS})
+target_link_libraries(quenrith_core PUBLIC ${QUENRITH_ZLIB} ${QUENRITH_SYSTEM_LIBS})
 
 set(QUENRITH_RESOURCES ${CMAKE_SOURCE_DIR}/settings/Quenrith.rc)
 set_source_files_properties(${QUENRITH_RESOURCES} PROPERTIES

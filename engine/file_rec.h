@@ -43,6 +43,8 @@ enum class TEntryKind : uint8_t {
   BrokenLinks,  // the folder of entries whose parent folder is gone
   Orphan,       // one missing parent folder, inside BrokenLinks
   Rescan,       // the item that asks for the volume to be scanned again
+  ContentFolder,  // the folder of files found by their content in the free clusters, and its folders by format
+  Carved,         // a file found by its content: Location is its index among the engine's carved files
 };
 
 // A text in one allocation of its own, 8 bytes in the record and nothing more while it is empty:
@@ -146,7 +148,11 @@ struct TFileRec {
   // when the engine marked it.
   uint8_t ListedAttributes() const { return static_cast<uint8_t>(Attributes | (Marks != 0 ? AttrListedMark : 0)); }
   // The host's listing shows no time for an existing folder, nor for what the engine made up.
-  bool HasListedTime() const { return Kind == TEntryKind::Found && !(Erased != 1 && IsFolder()); }
+  // A carved file shows the time its content keeps, when it keeps one.
+  bool HasListedTime() const {
+    if (Kind == TEntryKind::Carved) return WriteDate != 0;
+    return Kind == TEntryKind::Found && !(Erased != 1 && IsFolder());
+  }
 };
 
 // The name of the rescan entry that each NTFS folder shows, made of the text "Rescan this disk"

@@ -14,6 +14,8 @@
 #include "scan_ceiling.h"
 #include "volume.h"
 
+#include "carve/carve_scan.h"
+
 class TBitsMap;
 class TFTChecker;
 class TTargetFile;
@@ -122,6 +124,31 @@ class TFileSystem {
   virtual bool RecoverEntry(TFileRec& Entry, const std::string& Target, bool AHostMode);
   virtual void LoadDefaultOptions() {}
 
+  // Files found by their content (content_folder.cpp). The root of every drive holds a made-up
+  // folder, "## Found by content"; entering it the first time runs a carving scan of the free
+  // clusters, whose files are kept here until the scan is asked for again, across the tree's
+  // rescans. Engines that can carve give their clusters through MakeCarveDisk.
+  std::vector<TCarvedFile> Carved;
+  std::vector<std::unique_ptr<TFileRec>> CarvedTree;  // the folders by format and their files
+  bool CarveDone = false;     // Carved holds a scan's result
+  bool CarveStopped = false;  // that scan was stopped before the end
+  // The engine's clusters and their use, for the carving scan; nullptr: it cannot carve.
+  virtual std::unique_ptr<TCarveDisk> MakeCarveDisk() { return nullptr; }
+  // The first cluster of an erased file's data; false when it has none (or none is known).
+  virtual bool StartClusterOf(TFileRec& Entry, uint32_t& Cluster);
+  // What every listing calls instead of ScanPath: makes the tree hold Path's folders, the
+  // made-up content folder in the root among them, carving when Path enters it for the first
+  // time. Path is upper case ("X:\A\B\").
+  bool ScanFor(const std::string& Path, TScanMode Mode);
+  // Whether an upper-case path ("X:\## FOUND BY CONTENT\...") lies in the content folder.
+  bool InContentFolder(const std::string& UpperPath) const;
+  // Drops the carving scan's result, so that the next visit of the content folder scans again.
+  void ForgetCarved();
+  // The carved file an entry stands for; nullptr for every other entry.
+  const TCarvedFile* CarvedOf(const TFileRec& Entry) const {
+    return Entry.Kind == TEntryKind::Carved && Entry.Location < Carved.size() ? &Carved[Entry.Location] : nullptr;
+  }
+
   bool SaveEntry(TSaveRec& Save);
   void FinishFile(TSaveRec& Save);
   // The first steps of every recovery request: opens the volume, resets the request's state,
@@ -141,5 +168,19 @@ class TFileSystem {
   bool FindSubfolder(TFileRec*& Folder, const std::string& UpperName) const;
   // Sets Current to the folder Path names ("X:\A\B\"); false when a component is missing.
   bool WalkPath(const std::string& Path);
+
+ private:
+  // The content folder's part of ScanFor.
+  void FileContentFolder();
+  bool CarveFreeSpace();
+  void LinkCarvedFiles(TFileRec* Folder);
+  // The writer's cluster source: the engine's for what it found, the carved file's runs for a
+  // carved file.
+  bool BeginSource(TFileRec& Entry);
+  bool ReadSource(TFileRec& Entry, uint32_t Index, uint8_t* Buffer);
+  void EndSource(TFileRec& Entry);
+  uint64_t SourceReadable(const TFileRec& Entry) const;
+  uint64_t SourceHoles(const TFileRec& Entry, uint64_t Index) const;
+  std::unique_ptr<TCarveDisk> CarvedReader;  // between BeginSource and EndSource of a carved file
 };
 

@@ -84,13 +84,13 @@ bool TFileSystem::SaveEntry(TSaveRec& Save) {
 
 void TFileSystem::WriteEntryData(TSaveRec& Save) {
   TFileRec& Entry = *Save.Entry;
-  if (BytesPerCluster != 0 && BeginRead(Entry)) {
+  if (BytesPerCluster != 0 && BeginSource(Entry)) {
     std::vector<uint8_t> Buffer(BytesPerCluster);
     const uint64_t Clusters = Entry.Size / BytesPerCluster + (Entry.Size % BytesPerCluster != 0 ? 1 : 0);
     // Clusters are numbered in 32 bits (16 TiB of 4 KiB clusters); what lies beyond, and what
     // the engine has no source for, is not written: the file ends where its data does, and the
     // caller is told that the rest could not be read.
-    const uint64_t N = std::min<uint64_t>({Clusters, ReadableClusters(Entry), uint64_t{UINT32_MAX} + 1});
+    const uint64_t N = std::min<uint64_t>({Clusters, SourceReadable(Entry), uint64_t{UINT32_MAX} + 1});
     if (N < Clusters && Outcome == TRecoveryOutcome::Written) Outcome = TRecoveryOutcome::ReadError;
     uint64_t Steps = 0;
     for (uint64_t i = 0; i < N; ++Steps) {
@@ -110,7 +110,7 @@ void TFileSystem::WriteEntryData(TSaveRec& Save) {
       }
       // A hole of the stream is skipped over on the target, which keeps it a hole where it can;
       // the last cluster is always written, so that the file has its size on every target.
-      const uint64_t Hole = i + 1 < N ? std::min<uint64_t>(HoleClusters(Entry, i), N - 1 - i) : 0;
+      const uint64_t Hole = i + 1 < N ? std::min<uint64_t>(SourceHoles(Entry, i), N - 1 - i) : 0;
       if (Hole > 0) {
         if (!Save.Stream->Skip(Hole * BytesPerCluster)) {
           Outcome = TRecoveryOutcome::WriteError;
@@ -120,7 +120,7 @@ void TFileSystem::WriteEntryData(TSaveRec& Save) {
         i += Hole;
         continue;
       }
-      if (!ReadCluster(Entry, static_cast<uint32_t>(i), Buffer.data())) {
+      if (!ReadSource(Entry, static_cast<uint32_t>(i), Buffer.data())) {
         // The copy goes on so that the rest comes back; the gap is zeros and the caller is told.
         std::fill(Buffer.begin(), Buffer.end(), 0);
         if (Outcome == TRecoveryOutcome::Written) Outcome = TRecoveryOutcome::ReadError;
@@ -133,7 +133,7 @@ void TFileSystem::WriteEntryData(TSaveRec& Save) {
       }
       ++i;
     }
-    EndRead(Entry);
+    EndSource(Entry);
   } else if (Entry.Size != 0) {
     Outcome = TRecoveryOutcome::ReadError;
   }

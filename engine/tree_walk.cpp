@@ -16,7 +16,7 @@ inline void PrefetchNext(const TFileRec& Entry) {
 // once, NTFS, does not read it again under the walk).
 bool ScanFolder(TFileSystem& Engine, const std::string& Folder, TFileRec*& First) {
   First = nullptr;
-  if (!Engine.ScanPath(Engine.Host.UpperCase(Folder), TScanMode::KeepTree) || !Engine.WalkPath(Folder)) return false;
+  if (!Engine.ScanFor(Engine.Host.UpperCase(Folder), TScanMode::KeepTree) || !Engine.WalkPath(Folder)) return false;
   First = Engine.Current->FirstChild;
   return true;
 }
@@ -35,7 +35,7 @@ struct TWalker {
         Result.Stopped = true;
         break;
       }
-      if (e->IsFolder()) Enter(Folder + e->Name.substr(0, HostNameLength) + "\\", Depth + 1);
+      if (e->IsFolder() && (Limits.EnterContentFolder || e->Kind != TEntryKind::ContentFolder)) Enter(Folder + e->Name.substr(0, HostNameLength) + "\\", Depth + 1);
     }
   }
 
@@ -60,7 +60,7 @@ struct TWalker {
 
 bool OpenFolder(TFileSystem& Engine, const std::string& Folder, TScanMode Mode, TFileRec*& First) {
   First = nullptr;
-  if (!Engine.ScanPath(Folder, Mode)) return false;
+  if (!Engine.ScanFor(Folder, Mode)) return false;
   if (!Engine.WalkPath(Folder)) {
     Engine.ClearTree();
     return false;

@@ -35,6 +35,7 @@ using TFolderScanned = std::function<void(const std::string& Folder, bool Found)
 struct TTreeWalkLimits {
   int MaxDepth = 1 << 30;    // levels below the first folder
   int MaxFolders = 1 << 30;  // folders scanned, the first one included
+  bool EnterContentFolder = true;  // false: the folder of files found by content is listed, not entered
 };
 
 struct TTreeWalk {

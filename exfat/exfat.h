@@ -85,10 +85,13 @@ class TExFat : public TFileSystem {
   TExFat(uint8_t ADriveNumber, std::unique_ptr<TVolume> AVolume, const TEngineContext& Context);
 
   bool OpenVolume() override;
+  std::unique_ptr<TCarveDisk> MakeCarveDisk() override;
   bool ScanPath(const std::string& Path, TScanMode Mode) override;
   bool BeginRead(TFileRec& Entry) override;
   bool ReadCluster(TFileRec& Entry, uint32_t Index, uint8_t* Buffer) override;
   void EndRead(TFileRec&) override {}
+  // The clusters wholly past the valid data length: never written, zeros by definition.
+  uint64_t HoleClusters(const TFileRec& Entry, uint64_t Index) const override;
   void ClearTree() override;
   void AnalyzeEntry(TFileRec& Entry) override;
   void LoadDefaultOptions() override;

@@ -1,6 +1,7 @@
 // Reading an erased exFAT file's clusters for the recovery writer: a contiguous file's run, an
-// intact FAT chain, else the run from the first cluster (smart mode: its free clusters only);
-// the damage estimate from the allocation bitmap and the cluster page's map.
+// intact FAT chain, else the run from the first cluster (smart mode: its free clusters only),
+// and past the valid data length zeros, which the writer skips over as a hole; the damage
+// estimate from the allocation bitmap and the cluster page's map.
 #include <algorithm>
 #include <cstring>
 
@@ -25,7 +26,7 @@ uint8_t TExFat::DamagePercent(const TFileRec& Entry) {
 }
 
 void TExFat::AnalyzeEntry(TFileRec& Entry) {
-  if (!Entry.Erased || Entry.IsFolder()) return;
+  if (Entry.Kind != TEntryKind::Found || !Entry.Erased || Entry.IsFolder()) return;
   OpenVolume();
   const TStream* Stream = StreamOf(Entry);
   // A set that failed its checksum or lost part of its name is damaged whatever the clusters say.
@@ -89,6 +90,12 @@ bool TExFat::ReadCluster(TFileRec& Entry, uint32_t Index, uint8_t* Buffer) {
   if (ReadValidLength - At < BytesPerCluster)
     memset(Buffer + (ReadValidLength - At), 0, static_cast<size_t>(BytesPerCluster - (ReadValidLength - At)));
   return true;
+}
+
+uint64_t TExFat::HoleClusters(const TFileRec& Entry, uint64_t Index) const {
+  const uint64_t Clusters = ClustersOf(Entry.Size);
+  if (BytesPerCluster == 0 || Index >= Clusters || Index * BytesPerCluster < ReadValidLength) return 0;
+  return Clusters - Index;
 }
 
 std::unique_ptr<TBitsMap> TExFat::GetClusterMap(const TFileRec& Entry, TMapKind& Kind, uint32_t& Count) {

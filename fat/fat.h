@@ -84,6 +84,7 @@ class TFAT : public TFileSystem {
 
   std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec& Entry, TMapKind& Kind, uint32_t& Count) override;
   bool OpenVolume() override;
+  std::unique_ptr<TCarveDisk> MakeCarveDisk() override;
   bool ScanPath(const std::string& Path, TScanMode Mode) override;
   void FillDiskPage(TPropertyPage& Page) override;
   TClusterMap FillClusterPage(TPropertyPage& Page, const TFileRec& Entry) override;

@@ -125,6 +125,7 @@ bool TFAT::MatchFolder(TFileRec& Entry) {
 }
 
 void TFAT::AnalyzeEntry(TFileRec& Entry) {
+  if (Entry.Kind != TEntryKind::Found) return;
   OpenVolume();
   if (Entry.Erased) {
     if (Entry.IsFolder()) {
@@ -166,6 +167,8 @@ std::unique_ptr<TBitsMap> TFAT::GetClusterMap(const TFileRec& Entry, TMapKind& K
 }
 
 bool TFAT::RecoverEntry(TFileRec& Entry, const std::string& Target, bool AHostMode) {
+  // A carved file has no variants: its clusters are the ones the scan strung together.
+  if (Entry.Kind == TEntryKind::Carved) return TFileSystem::RecoverEntry(Entry, Target, AHostMode);
   std::string Folder, FileName;
   if (!StartRecovery(Target, AHostMode, Folder, FileName)) return false;
   std::vector<TFileRec> Variants;

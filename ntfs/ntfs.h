@@ -62,6 +62,8 @@ class TNTFS : public TFileSystem {
   std::vector<uint8_t> RecordBuffer;
 
   std::unique_ptr<TBitsMap> GetClusterMap(const TFileRec& Entry, TMapKind& Kind, uint32_t& Count) override;
+  std::unique_ptr<TCarveDisk> MakeCarveDisk() override;
+  bool StartClusterOf(TFileRec& Entry, uint32_t& Cluster) override;
   bool ScanPath(const std::string& Path, TScanMode Mode) override;
   void FillDiskPage(TPropertyPage& Page) override;
   void FillEntryPage(TPropertyPage& Page, const TFileRec& Entry) override;

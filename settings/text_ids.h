@@ -17,6 +17,8 @@
 #define TXT_BROKEN_LINKS 350
 #define TXT_ORPHAN_FOLDER 351
 #define TXT_RESCAN_DISK 354
+#define TXT_FOUND_BY_CONTENT 355  // the made-up folder of files found by their content
+#define TXT_CARVING 356           // the scan dialog's first line while the free clusters are searched
 #define TXT_PLEASE_CONFIRM 400
 #define TXT_WARNING 401
 #define TXT_ERROR 402

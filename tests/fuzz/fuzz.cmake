@@ -11,6 +11,11 @@ if(CMAKE_CXX_COMPILER_ID MATCHES Clang)
     quenrith_fuzz_target(fuzz_${Name} SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/${Name}_fuzz.cpp ${QUENRITH_FUZZ_ENGINE_SOURCES}
                          INCLUDE ${CMAKE_SOURCE_DIR}/tests/native)
   endforeach()
+  # The image, RIFF and PDF carving formats on a candidate.
+  quenrith_fuzz_target(fuzz_carve_image_formats SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/carve_image_formats_fuzz.cpp ${QUENRITH_FUZZ_ENGINE_SOURCES} INCLUDE ${CMAKE_SOURCE_DIR}/tests/native)
+  # The audio and video carving formats alone.
+  quenrith_fuzz_target(fuzz_carve_media SOURCES ${CMAKE_SOURCE_DIR}/tests/fuzz/carve_media_fuzz.cpp ${QUENRITH_FUZZ_ENGINE_SOURCES}
+                       INCLUDE ${CMAKE_SOURCE_DIR}/tests/native)
   # The carving scan with the formats of its table, over the carve/ sources.
   set(QUENRITH_FUZZ_CARVE_SOURCES ${QUENRITH_FUZZ_ENGINE_SOURCES})
   list(FILTER QUENRITH_FUZZ_CARVE_SOURCES INCLUDE REGEX "/carve/")

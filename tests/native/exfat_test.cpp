@@ -1,7 +1,8 @@
 // The exFAT engine: the images of tests/fixtures/make-exfat-images are listed as The Sleuth Kit
 // lists them (names, sizes, times) and every erased file comes back byte for byte; damaged copies
 // of one of them (boot regions, entry sets, chains, folder sizes) open or are refused as they
-// should, and never make the engine read without bound.
+// should, and never make the engine read without bound; a file past 4 GiB, a short valid data
+// length and stamps with UTC offsets (tests/fixtures/make-exfat-big-images).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "disk/dos_time.h"
 #include "disk/image_volume.h"
 #include "disk/partition_table.h"
+#include "disk_target_host.h"
 #include "engine/tree_walk.h"
 #include "engine_context.h"
 #include "exfat/exfat.h"
@@ -62,16 +64,19 @@ std::string DosText(uint16_t Date, uint16_t Time) {
   return Text;
 }
 
-// Every item below the root, by its ANSI path ("\Docs\contig.bin").
+// Every item below the root, by its ANSI path ("\Docs\contig.bin"), but for the folder of
+// files found by content, which is the carver's.
 std::map<std::string, TFileRec*> ListAll(TExFat& Engine) {
   std::map<std::string, TFileRec*> Listed;
+  TTreeWalkLimits Limits{6};
+  Limits.EnterContentFolder = false;
   WalkTree(
       Engine, "Q:\\",
       [&](const std::string& Folder, TFileRec& c) {
-        Listed[Folder.substr(2) + c.Name] = &c;
+        if (c.Kind != TEntryKind::ContentFolder) Listed[Folder.substr(2) + c.Name] = &c;
         return Listed.size() <= 200;
       },
-      TTreeWalkLimits{6});
+      Limits);
   return Listed;
 }
 
@@ -372,4 +377,71 @@ TEST(ExFatRecognition, ItsBootSectorNamesExFatAndHoldsNoPartitionTable) {
   // Without its name it is no exFAT boot sector.
   Image.Bytes[3] = 'X';
   EXPECT_NE(FileSystemOfBootSector(TByteReader(Image.Bytes.data(), 512)), "exFAT");
+}
+
+// tests/fixtures/make-exfat-big-images: an erased file of 5 GiB that exfat-fuse wrote whole (one
+// run, its valid data length its size) listed with its 64-bit size and recovered byte for byte;
+// a file whose valid data length is short of its size, whose clusters past it still hold data:
+// zeros come back there, skipped over on the target as a hole; and stamps with UTC offsets,
+// listed in UTC.
+TEST(ExFatBigImage, FilesPast4GiBShortValidLengthsAndUtcOffsets) {
+  if (FixturesFolder().empty()) FIXTURE_MISSING("QUENRITH_FIXTURES is not set");
+  const std::string Base = FixturesFolder() + "exfat-big";
+  std::map<std::string, std::string> Keys;
+  const std::vector<TDescribed> Described = ReadDescription(Base + ".erased", &Keys);
+  if (Described.empty()) FIXTURE_MISSING("no " << Base << ".erased: run tests/fixtures/make-exfat-big-images");
+  const std::map<std::string, TFlsItem> Fls = FlsItems(Base + ".fls");
+
+  TDiskTargetHost Host;
+  Host.TempPath = testing::TempDir() + "quenrith-exfat-big-" + std::to_string(getpid());
+  THostScope Scope(&Host);
+  TExFat Engine(17, std::make_unique<TImageVolume>(Base + ".img"), TestContext());
+  ASSERT_TRUE(Engine.Valid);
+  ASSERT_EQ(std::to_string(Engine.BytesPerCluster), Keys["cluster"]);
+  const std::map<std::string, TFileRec*> Listed = ListAll(Engine);
+  const uint64_t Cluster = Engine.BytesPerCluster;
+  ASSERT_EQ(Described.size(), 3u);
+  for (const TDescribed& d : Described) {
+    SCOPED_TRACE(d.Path);
+    auto Found = Listed.find(d.Path);
+    ASSERT_NE(Found, Listed.end()) << "not listed";
+    TFileRec& Rec = *Found->second;
+    EXPECT_TRUE(Rec.Erased);
+    EXPECT_EQ(Rec.Size, d.Size);
+    ASSERT_EQ(Fls.count(d.Path), 1u);
+    EXPECT_EQ(Rec.Size, Fls.at(d.Path).Size);
+    EXPECT_EQ(Rec.SizeText(), std::to_string(d.Size));
+    EXPECT_EQ(Rec.Location, d.Location);
+    Engine.AnalyzeEntry(Rec);
+    EXPECT_EQ(Rec.Damage, 0);
+    const TExFat::TStream* Stream = Engine.StreamOf(Rec);
+    ASSERT_NE(Stream, nullptr);
+    TFileRec Entry = Rec;
+    EXPECT_TRUE(Engine.RecoverEntry(Entry, "out.bin", true));
+    EXPECT_EQ(Engine.Outcome, TRecoveryOutcome::Written);
+    EXPECT_EQ(Host.Size, d.Size);
+    EXPECT_EQ(StreamedSha256(Host.TempPath), d.Sha);
+    unlink(Host.TempPath.c_str());
+    if (d.Path == "\\big5g.bin") {
+      EXPECT_GT(d.Size, uint64_t{5} << 30);
+      EXPECT_TRUE(Stream->NoFatChain);
+      // exfat-fuse wrote its zeros: nothing of it is past its valid data length.
+      EXPECT_EQ(Stream->ValidLength, d.Size);
+      EXPECT_EQ(Host.Skipped, 0u);
+    } else if (d.Path == "\\vdl.bin") {
+      const uint64_t Valid = std::stoull(Keys["vdl-valid-length"]);
+      EXPECT_EQ(Stream->ValidLength, Valid);
+      ASSERT_LT(Valid, d.Size);
+      // Every cluster wholly past it but the last, which gives the file its size, is a hole.
+      const uint64_t Clusters = (d.Size + Cluster - 1) / Cluster;
+      EXPECT_EQ(Host.Skipped, (Clusters - (Valid + Cluster - 1) / Cluster - 1) * Cluster);
+    } else {
+      // The stamps are local times with their offsets; The Sleuth Kit shows them as they are.
+      EXPECT_EQ(DosText(Rec.WriteDate, Rec.WriteTime), Keys["utc-write"]);
+      EXPECT_EQ(DosText(Rec.CreateDate, Rec.CreateTime), Keys["utc-create"]);
+      EXPECT_EQ(DosText(Rec.AccessDate, Rec.AccessTime), Keys["utc-access"]);
+      EXPECT_NE(Fls.at(d.Path).Modified, Keys["utc-write"]);
+    }
+  }
+  Engine.ClearTree();
 }

@@ -25,12 +25,16 @@ struct TListed {
   bool Erased;
 };
 
-// Every folder below Folder, scanned the way the host's listings scan them.
+// Every folder below Folder, scanned the way the host's listings scan them; the folder of files
+// found by content is the carver's, not the file system's, and is left out.
 void Walk(TFAT& Engine, const std::string& Path, std::multimap<std::string, TListed>& Out) {
+  TTreeWalkLimits Limits;
+  Limits.EnterContentFolder = false;
   const TTreeWalk Walked = WalkTree(Engine, Path, [&](const std::string& Folder, TFileRec& c) {
+    if (c.Kind == TEntryKind::ContentFolder) return true;
     Out.emplace(Folder.substr(2) + c.Name, TListed{c.Size, c.IsFolder(), c.Erased != 0});
     return true;
-  });
+  }, Limits);
   ASSERT_TRUE(Walked.Found) << Path;
   ASSERT_EQ(Walked.Missing, "");
 }

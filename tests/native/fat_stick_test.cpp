@@ -40,10 +40,13 @@ class FatStick : public testing::Test {
     Engine = std::make_unique<TFAT>(17, TestVolume(17), TestContext());
     ASSERT_TRUE(Engine->Valid);
     ASSERT_GT(Engine->ClusterCount, 0x10000u);
+    // The folder of files found by content is the carver's, not the file system's.
+    TTreeWalkLimits Limits{6};
+    Limits.EnterContentFolder = false;
     const TTreeWalk Walked = WalkTree(*Engine, "Q:\\", [&](const std::string& Folder, TFileRec& c) {
-      Listed[Folder.substr(2) + c.Name] = &c;
+      if (c.Kind != TEntryKind::ContentFolder) Listed[Folder.substr(2) + c.Name] = &c;
       return Listed.size() <= 200;
-    }, TTreeWalkLimits{6});
+    }, Limits);
     ASSERT_TRUE(Walked.Found);
     ASSERT_EQ(Walked.Missing, "");
     ASSERT_FALSE(Walked.LimitReached);

@@ -20,6 +20,7 @@
 #include "engine/file_result.h"
 #include "engine/property_page.h"
 #include "settings/text_ids.h"
+#include "disk_target_host.h"
 #include "engine_context.h"
 #include "fixture_description.h"
 #include "fixture_required.h"
@@ -42,61 +43,11 @@ std::string Capture(const std::string& Command) {
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
-// The writer's file goes to a temporary file on the disk, holes skipped over as the plugin's
-// targets skip them; Size is the file's size on the disk when it is closed, Skipped the bytes of
-// the holes.
-class TBigHost : public TEngineHost {
+// The plugin's name of the rescan entry, which the listing holds.
+class TBigHost : public TDiskTargetHost {
  public:
-  std::string TempPath;
-  uint64_t Size = 0, Skipped = 0;
-
-  class TTarget : public TTargetFile {
-   public:
-    explicit TTarget(TBigHost& AOwner) : Owner(AOwner) {
-      Fd = open(Owner.TempPath.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-      Owner.Skipped = 0;
-    }
-    ~TTarget() override {
-      struct stat Status;
-      Owner.Size = Fd >= 0 && fstat(Fd, &Status) == 0 ? static_cast<uint64_t>(Status.st_size) : 0;
-      if (Fd >= 0) close(Fd);
-    }
-    bool Write(const void* p, size_t n) override {
-      if (Fd < 0 || pwrite(Fd, p, n, static_cast<off_t>(At)) != static_cast<ssize_t>(n)) return false;
-      At += n;
-      return true;
-    }
-    bool Skip(uint64_t n) override {
-      At += n;
-      Owner.Skipped += n;
-      return true;
-    }
-    uint64_t Written() const override { return At; }
-
-   private:
-    TBigHost& Owner;
-    int Fd = -1;
-    uint64_t At = 0;
-  };
-  std::unique_ptr<TTargetFile> CreateTarget(const std::string&) override {
-    return std::make_unique<TTarget>(*this);
-  }
-  bool CreateFolders(const std::string&, std::string&) override { return true; }
-  void DeleteTarget(const std::string&) override { unlink(TempPath.c_str()); }
-  void SetTargetTimes(const std::string&, const TFileRec&) override {}
-  bool HostProgress(int) override { return false; }
   std::string Text(int Id) override { return Id == 354 ? "Rescan this disk" : TEngineHost::Text(Id); }
 };
-
-// SHA-256 of a file, streamed by Python's hashlib (the 5 GiB file would take minutes through the
-// tests' own SHA-256 under the sanitizers); Sha256 checks that both agree on a small file.
-std::string FileSha256(const std::string& Path) {
-  std::string Out = Capture("python3 -c 'import hashlib,sys\nh=hashlib.sha256()\nf=open(sys.argv[1],\"rb\")\n"
-                            "for b in iter(lambda: f.read(1<<22), b\"\"): h.update(b)\nprint(h.hexdigest())' " +
-                            Quoted(Path));
-  while (!Out.empty() && (Out.back() == '\n' || Out.back() == '\r')) Out.pop_back();
-  return Out;
-}
 
 struct TBigImage {
   std::string Path;
@@ -193,7 +144,7 @@ TEST_F(NtfsBigFiles, TheFiveGiBFileIsRecoveredByteForByte) {
   EXPECT_TRUE(Engine->RecoverEntry(Entry, "out\\big5g.bin", true));
   EXPECT_EQ(FileResultOf(Engine->Outcome), ResultOk);
   EXPECT_EQ(Host.Size, Big->Size);
-  EXPECT_EQ(FileSha256(Host.TempPath), Big->Sha);
+  EXPECT_EQ(StreamedSha256(Host.TempPath), Big->Sha);
   // Its holes were skipped, not written: all but its four blocks of data and what shares their
   // clusters (each block of 100,000 bytes spans at most 26 clusters).
   EXPECT_GE(Host.Skipped, Big->Size - 4 * 26 * Engine->BytesPerCluster);
@@ -256,7 +207,7 @@ TEST_F(NtfsBigFiles, TheStreamedHashAgreesWithTheTestsOwn) {
     ASSERT_TRUE(Target->Write(Data.data() + 2 * 4096, Data.size() - 2 * 4096));
   }
   EXPECT_EQ(ReadFile(Host.TempPath), Data);
-  EXPECT_EQ(FileSha256(Host.TempPath), Sha256(Data));
+  EXPECT_EQ(StreamedSha256(Host.TempPath), Sha256(Data));
 }
 
 namespace {

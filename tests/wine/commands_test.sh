@@ -11,7 +11,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 make_plugin_folder "$build" "$work/plugin" Quenrith.wfx
 printf '[Main]\r\nFirst Time=0\r\n' > "$work/plugin/Quenrith.ini"
-host_run() { wine "$build/wfxhost.exe" "$@" 2>/dev/null | tr -d '\r'; }
+host_run() { wine "$build/wfxhost.exe" "$@" 2>/dev/null | tr -d '\r' | without_carved; }
 plugin=$work/plugin/Quenrith.wfx
 rescan=' :: Rescan this disk ::'
 sha_of() { awk -F'\t' -v p="$2" '$1 == "file" && $2 == p { print $4; exit }' "$fixtures/$1.erased"; }

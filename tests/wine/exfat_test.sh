@@ -41,7 +41,7 @@ for b in win32 win64; do
             args+=(-- get "\\$letter:$path" "$(winpath "$work/$b/$image")\\$n")
         done < <(described "$fixtures/$image.erased")
     done
-    timeout 120 wine "build/$b/wfxhost.exe" "build/$b/Quenrith.dll" "${args[@]}" 2>/dev/null | tr -d '\r' > "$work/$b.log"
+    timeout 120 wine "build/$b/wfxhost.exe" "build/$b/Quenrith.dll" "${args[@]}" 2>/dev/null | tr -d '\r' | without_carved > "$work/$b.log"
     expect_eq "${PIPESTATUS[0]}" 0 "$b: wfxhost ends by itself"
 
     for pair in "${drives[@]}"; do
@@ -81,10 +81,10 @@ done
 # quenrith over each image prints what the plugin lists of its drive.
 for pair in "${drives[@]}"; do
     letter=${pair%%:*} image=${pair#*:}
-    timeout 60 wine build/win64/wfxhost.exe build/win64/Quenrith.dll tree "\\$letter:" 2>/dev/null | tr -d '\r' |
+    timeout 60 wine build/win64/wfxhost.exe build/win64/Quenrith.dll tree "\\$letter:" 2>/dev/null | tr -d '\r' | without_carved |
         sed "s/ \\\\$letter:\\\\/ \\\\/" > "$work/$image.host"
-    timeout 60 build/native/quenrith tree "$fixtures/$image.img" > "$work/$image.cli" 2> "$work/$image.err"
-    expect_eq "$?" 0 "$image: quenrith tree ends well"
+    timeout 60 build/native/quenrith tree "$fixtures/$image.img" 2> "$work/$image.err" | without_carved > "$work/$image.cli"
+    expect_eq "${PIPESTATUS[0]}" 0 "$image: quenrith tree ends well"
     if [ -s "$work/$image.host" ] && cmp -s "$work/$image.host" "$work/$image.cli"; then pass; else
         fail "$image: quenrith tree differs from the plugin's listing (< plugin, > quenrith)"
         diff "$work/$image.host" "$work/$image.cli" | head -20 >&2

@@ -20,7 +20,7 @@ suite="used FAT32 stick ($(basename "$build"))"
 img=$fixtures/fat32stick.img
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-host_run() { wine "$build/wfxhost.exe" "$build/Quenrith.dll" "$@" 2>/dev/null | tr -d '\r'; }
+host_run() { wine "$build/wfxhost.exe" "$build/Quenrith.dll" "$@" 2>/dev/null | tr -d '\r' | without_carved; }
 
 [ -f "$img" ] || { fail "no $img (tests/fixtures/make-fat32-stick makes it)"; finish; exit 1; }
 
@@ -31,7 +31,7 @@ if python3 "$here/compare_listing.py" "$work/tree" "$fixtures/fat32stick" "$work
 
 # quenrith prints what the plugin prints (wfxhost names items below the drive, quenrith below the image).
 sed 's/ \\G:\\/ \\/' "$work/tree" > "$work/tree.host"
-"$q" tree "$img" > "$work/tree.cli" 2> "$work/tree.err"
+"$q" tree "$img" 2> "$work/tree.err" | without_carved > "$work/tree.cli"
 if [ -s "$work/tree.host" ] && cmp -s "$work/tree.host" "$work/tree.cli"; then pass; else
     fail "quenrith tree differs from the plugin's listing"; diff "$work/tree.host" "$work/tree.cli" | head -20 >&2; fi
 

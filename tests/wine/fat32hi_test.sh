@@ -10,7 +10,7 @@ build=$1 fixtures=$2 out=$3
 suite="FAT32 with cleared upper halves ($(basename "$build"))"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-host_run() { wine "$build/wfxhost.exe" "$build/Quenrith.dll" "$@" 2>/dev/null | tr -d '\r'; }
+host_run() { wine "$build/wfxhost.exe" "$build/Quenrith.dll" "$@" 2>/dev/null | tr -d '\r' | without_carved; }
 
 # Every erased entry is listed where it belongs, the folders' contents included.
 host_run tree '\H:' > "$work/tree"

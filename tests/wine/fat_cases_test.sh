@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$1 fixtures=$2 out=$3
 suite="FAT cases ($(basename "$build"))"
 # wfxhost's own exit status; 124 when it had not ended after two minutes.
-host_run() { timeout 120 wine "$build/wfxhost.exe" "$build/Quenrith.dll" "$@" 2>/dev/null | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+host_run() { timeout 120 wine "$build/wfxhost.exe" "$build/Quenrith.dll" "$@" 2>/dev/null | tr -d '\r' | without_carved; return "${PIPESTATUS[0]}"; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -47,7 +47,7 @@ for b in win32 win64; do
             args+=(-- get "\\$letter:$(described_path "$path" "$flags")" "$(winpath "$work/$b/$image")\\$n")
         done < <(described "$fixtures/$image.erased")
     done
-    timeout 120 wine "build/$b/wfxhost.exe" "build/$b/Quenrith.dll" "${args[@]}" 2>/dev/null | tr -d '\r' > "$work/$b.log"
+    timeout 120 wine "build/$b/wfxhost.exe" "build/$b/Quenrith.dll" "${args[@]}" 2>/dev/null | tr -d '\r' | without_carved > "$work/$b.log"
     expect_eq "${PIPESTATUS[0]}" 0 "$b: wfxhost ends by itself"
 
     for pair in "${drives[@]}"; do

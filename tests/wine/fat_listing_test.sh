@@ -10,7 +10,7 @@ build=$1 fixtures=$2
 suite="FAT listing ($(basename "$build"))"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-host_run() { wine "$build/wfxhost.exe" "$build/Quenrith.dll" "$@" 2>/dev/null | tr -d '\r'; }
+host_run() { wine "$build/wfxhost.exe" "$build/Quenrith.dll" "$@" 2>/dev/null | tr -d '\r' | without_carved; }
 
 for pair in P:fat16 Q:fat12 R:fat32; do
     letter=${pair%%:*} image=${pair#*:}

@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 build=$1 fixtures=$2 out=$3
 suite="FAT recovery ($(basename "$build"))"
-host_run() { wine "$build/wfxhost.exe" "$@" "$build/Quenrith.dll" "${args[@]}" 2>/dev/null | tr -d '\r'; }
+host_run() { wine "$build/wfxhost.exe" "$@" "$build/Quenrith.dll" "${args[@]}" 2>/dev/null | tr -d '\r' | without_carved; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

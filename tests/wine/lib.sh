@@ -31,6 +31,10 @@ finish() {
 
 # A plugin folder of its own, as the file manager's plugins folder would be: the library under
 # the host's name, and the Languages folder beside it.
+# The host's lines without the folder of files found by content and what is in it: the tests of
+# the file systems' own entries leave it to tests/wine/carve_test.sh.
+without_carved() { sed '/## Found by content/d'; }
+
 make_plugin_folder() { # BUILD_DIR DEST NAME
     mkdir -p "$2/Languages"
     cp "$1/Quenrith.dll" "$2/$3"

@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 build=$1 fixtures=$2 out=$3
 suite="never written ($(basename "$build"))"
-host_run() { wine "$build/wfxhost.exe" "$@" 2>/dev/null | tr -d '\r'; }
+host_run() { wine "$build/wfxhost.exe" "$@" 2>/dev/null | tr -d '\r' | without_carved; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 drives="H:fat32hi P:fat16 Q:fat12 R:fat32 S:ntfs"

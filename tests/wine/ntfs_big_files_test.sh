@@ -44,7 +44,7 @@ size25=$(field "$big" '\big2g5.bin' 3)
 [ -n "$size5" ] && [ "$size5" -gt $((5 << 30)) ] || { echo "no 5 GiB file in $big" >&2; exit 1; }
 
 for b in win32 win64; do
-    host_run() { wine "build/$b/wfxhost.exe" "$@" 2>/dev/null | tr -d '\r'; }
+    host_run() { wine "build/$b/wfxhost.exe" "$@" 2>/dev/null | tr -d '\r' | without_carved; }
     for form in "" --ansi; do
         listing=$(host_run $form "build/$b/Quenrith.dll" ls '\L:' | sed -E 's/^([0-9A-F]{8} [0-9]+) [0-9-]{10} [0-9:]{8} /\1 /')
         # wfxhost prints the size from both halves of the find data.

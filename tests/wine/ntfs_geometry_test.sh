@@ -34,7 +34,7 @@ present_folders() { { described "$1.present" | awk -F'\t' '$1 == "folder" { prin
 fls_paths() { grep -F ' * ' "$1" | cut -f2 | grep -v '^\$OrphanFiles/' | sed 's|/|\\|g; s|^|\\|' | sort; }
 
 for b in win32 win64; do
-    host() { wine "build/$b/wfxhost.exe" "build/$b/Quenrith.dll" "$@" 2>/dev/null | tr -d '\r'; }
+    host() { wine "build/$b/wfxhost.exe" "build/$b/Quenrith.dll" "$@" 2>/dev/null | tr -d '\r' | without_carved; }
     for pair in K:ntfs-2m L:ntfs-4k M:ntfs-4k64k; do
         letter=${pair%%:*} image=${pair#*:}
         base=$fixtures/$image
@@ -65,7 +65,7 @@ for b in win32 win64; do
     done < <(present_folders "$fixtures/ntfs-win2m")
     expect_eq "$(grep -cE '^[0-9A-F]{8} [0-9]+ [0-9-]{10} ' "$out/$b-N.tree")" 0 "$b Windows 2 MiB sample: no erased file"
     # quenrith finds the partition on the whole disk by its table and lists what the DLL lists.
-    expect_eq "$(build/native/quenrith tree "$fixtures/ntfs-win2m-disk.raw" 2>&1)" "$(sed 's/\\N:\\/\\/' "$out/$b-N.tree")" \
+    expect_eq "$(build/native/quenrith tree "$fixtures/ntfs-win2m-disk.raw" 2>&1 | without_carved)" "$(sed 's/\\N:\\/\\/' "$out/$b-N.tree")" \
         "$b Windows 2 MiB sample: quenrith on the whole disk lists what the DLL lists"
 done
 finish

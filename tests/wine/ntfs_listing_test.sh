@@ -12,7 +12,7 @@ suite="NTFS listing against TSK and ntfsundelete ($(basename "$build"))"
 img=$fixtures/ntfs.img
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-host_run() { wine "$build/wfxhost.exe" "$build/Quenrith.dll" "$@" 2>/dev/null | tr -d '\r'; }
+host_run() { wine "$build/wfxhost.exe" "$build/Quenrith.dll" "$@" 2>/dev/null | tr -d '\r' | without_carved; }
 
 rm -rf "${out:?}/ntfs-tsk"
 host_run init -- tree '\S:' >"$work/tree"

@@ -27,7 +27,7 @@ fls -r -u -D -p "$img" >"$work/folders" || fail "fls cannot read $img"
 fls -r -u -D -p "$fixtures/ntfs-ptrn-part.img" >"$work/sample-folders" || fail "fls cannot read the sample"
 
 for b in win32 win64; do
-    host_run() { wine "build/$b/wfxhost.exe" "build/$b/Quenrith.dll" "$@" 2>/dev/null | tr -d '\r'; }
+    host_run() { wine "build/$b/wfxhost.exe" "build/$b/Quenrith.dll" "$@" 2>/dev/null | tr -d '\r' | without_carved; }
     host_run init -- tree '\M:' -- copy '\M:' "W:\\$b" >"$work/$b.out"
     grep -v '^status \|^FS_FILE_' "$work/$b.out" >"$work/$b.tree"
     # The erased files where fls -r -d has them (records without a name of their own are no

@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/lib.sh"
 build=$1 fixtures=$2 out=$3
 suite="NTFS recovery ($(basename "$build"))"
-host_run() { wine "$build/wfxhost.exe" "$build/Quenrith.dll" "$@" 2>/dev/null | tr -d '\r'; }
+host_run() { wine "$build/wfxhost.exe" "$build/Quenrith.dll" "$@" 2>/dev/null | tr -d '\r' | without_carved; }
 
 rm -rf "${out:?}/ntfs"
 log=$(host_run init -- copy '\S:' 'W:\ntfs')

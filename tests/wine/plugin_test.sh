@@ -11,7 +11,7 @@ suite="plugin ($(basename "$build"))"
 host="$build/wfxhost.exe"
 work=$(mktemp -d)
 # The test host's stdout without Windows line ends; Wine's own notices on stderr are dropped.
-host_run() { wine "$host" "$@" 2>/dev/null | tr -d '\r'; }
+host_run() { wine "$host" "$@" 2>/dev/null | tr -d '\r' | without_carved; }
 # A plugin folder made read-only by a bind mount is released on every way out.
 trap 'awk -v w="$work/" "index(\$2, w) == 1 { print \$2 }" /proc/mounts | while read -r m; do umount "$m"; done; rm -rf "$work"' EXIT
 

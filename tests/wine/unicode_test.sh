@@ -32,7 +32,7 @@ cd "$repo" || exit 1
 
 for b in win32 win64; do
     # Wine's own messages go to a file, shown when a copy fails.
-    host_run() { wine "build/$b/wfxhost.exe" "$@" "build/$b/Quenrith.dll" "${cmd[@]}" 2>"$messages" | tr -d '\r'; }
+    host_run() { wine "build/$b/wfxhost.exe" "$@" "build/$b/Quenrith.dll" "${cmd[@]}" 2>"$messages" | tr -d '\r' | without_carved; }
     for pair in J:unicode-fat16 K:unicode-ntfs; do
         letter=${pair%%:*} image=${pair#*:}
         base=$fixtures/$image

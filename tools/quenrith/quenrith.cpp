@@ -416,6 +416,43 @@ int Get(TSession& s, const std::string& Remote, const std::string& Local, bool O
   return strcmp(Result, "FS_FILE_OK") == 0 ? 0 : 1;
 }
 
+// Writes every file the carving scan finds into OutDir, a folder per format: OutDir/jpg/c00000123.jpg.
+// One line per file: its result, its path under OutDir and its size.
+int Carve(TSession& s, const std::string& OutDir) {
+  TFileRec* First = nullptr;
+  std::string EnginePath;
+  if (!s.List("\\" + Host.Text(TXT_FOUND_BY_CONTENT), First, EnginePath)) {
+    fprintf(stderr, "quenrith: no carving on this volume\n");
+    return 2;
+  }
+  std::error_code Error;
+  std::filesystem::create_directories(OutDir, Error);
+  const int Here = open(".", O_RDONLY | O_DIRECTORY);
+  size_t Files = 0, Written = 0;
+  for (TFileRec* Folder = First; Folder != nullptr; Folder = Folder->NextSibling) {
+    if (!Folder->IsFolder()) continue;
+    const std::string Dir = OutDir + "/" + Folder->Name;
+    std::filesystem::create_directories(Dir, Error);
+    for (TFileRec* e = Folder->FirstChild; e != nullptr; e = e->NextSibling) {
+      ++Files;
+      TFileRec Entry = *e;
+      if (chdir(Dir.c_str()) == 0) {
+        s.Engine->RecoverEntry(Entry, e->Name, true);
+      } else {
+        s.Engine->Outcome = TRecoveryOutcome::WriteError;
+      }
+      if (Here >= 0 && fchdir(Here) != 0) break;
+      Host.EndLine();
+      const char* Result = FileResultName(FileResultOf(s.Engine->Outcome));
+      if (strcmp(Result, "FS_FILE_OK") == 0) ++Written;
+      printf("%s %s/%s %llu\n", Result, Folder->Name.c_str(), e->Name.c_str(), static_cast<unsigned long long>(e->Size));
+    }
+  }
+  if (Here >= 0) close(Here);
+  printf("carved %zu files, %zu written%s\n", Files, Written, s.Engine->CarveStopped ? " (the scan was stopped)" : "");
+  return Written == Files ? 0 : 1;
+}
+
 // The image's bytes through pread, for the partition table's reader.
 struct TImageBytes {
   int Fd = -1;
@@ -535,6 +572,7 @@ int Usage() {
           "       quenrith ls IMAGE PATH\n"
           "       quenrith get IMAGE REMOTE LOCAL [--overwrite]\n"
           "       quenrith parts IMAGE\n"
+          "       quenrith carve IMAGE OUTDIR\n"
           "IMAGE may be DISK@N, or take --partition N or --offset BYTES, for a volume inside a disk image.\n");
   return 2;
 }
@@ -617,6 +655,12 @@ int main(int argc, char** argv) {
   if (Command == "get" && (argc == 5 || (argc == 6 && strcmp(argv[5], "--overwrite") == 0))) {
     if (!Open()) return 2;
     return Get(Session, InnerPath(argv[3]), argv[4], argc == 6);
+  }
+  if (Command == "carve" && argc == 4) {
+    if (!Open()) return 2;
+    const int Status = Carve(Session, argv[3]);
+    fflush(stdout);
+    _exit(Status);
   }
   return Usage();
 }
