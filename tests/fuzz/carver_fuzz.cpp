@@ -1,4 +1,5 @@
-// Fuzzes the carving scan with the formats of the table: the input is a volume. Its first byte
+// Fuzzes the carving scan with the formats of the table, and with two small formats of its own
+// that reach the joins and StartsFile whatever the table holds: the input is a volume. Its first byte
 // gives how many bytes of usage bits follow (low four bits, plus one; clusters past them are
 // free) and which cluster does not read (high four bits, times three; 0: none); the rest are the
 // clusters, 512 bytes each, the last one padded with zeros. Every file found must lie in the
@@ -63,6 +64,49 @@ class TFuzzDisk : public TCarveDisk {
   uint32_t Bad;
 };
 
+// "LEN!", its length (u32 LE, at least 8): whole when its last byte is '!'; joins checked by that.
+bool LengthHeader(const uint8_t* Bytes, size_t Size) { return Size >= 512 && memcmp(Bytes, "LEN!", 4) == 0; }
+TCarveMeasure MeasureLength(TCarveInput& In) {
+  TCarveMeasure M;
+  uint32_t Length;
+  uint8_t Last;
+  if (!CarveU32LE(In, 4, Length) || Length < 8) return M;
+  M.Found = true;
+  if (Length > In.Size()) {
+    M.Length = In.Size();
+    M.End = TCarveEnd::MaxSize;
+  } else {
+    if (!CarveU8(In, Length - 1, Last)) return TCarveMeasure();
+    M.Complete = Last == '!';
+    M.Length = Length;
+  }
+  return M;
+}
+// "TRL<": ends after ">" at a cluster's last byte, or where another file starts.
+bool TrailerHeader(const uint8_t* Bytes, size_t Size) { return Size >= 512 && memcmp(Bytes, "TRL<", 4) == 0; }
+TCarveMeasure MeasureTrailer(TCarveInput& In) {
+  TCarveMeasure M;
+  M.Found = true;
+  const uint32_t B = In.ClusterBytes();
+  for (uint64_t At = 0; At < In.Size(); At += B) {
+    if (At > 0 && In.StartsFile(At)) {
+      M.Length = At;
+      return M;
+    }
+    uint8_t Last;
+    if (At + B <= In.Size() && CarveU8(In, At + B - 1, Last) && Last == '>') {
+      M.Complete = true;
+      M.Length = At + B;
+      return M;
+    }
+  }
+  M.Length = In.Size();
+  return M;
+}
+const TCarveFormat LengthFormat = {"len", 64 << 10, true, LengthHeader, MeasureLength};
+const TCarveFormat TrailerFormat = {"trl", 32 << 10, false, TrailerHeader, MeasureTrailer};
+const TCarveFormat* const OwnFormats[] = {&LengthFormat, &TrailerFormat};
+
 class TGoOn : public TCarveProgress {
  public:
   bool Step(uint64_t Done, uint64_t Total, uint64_t) override {
@@ -71,15 +115,8 @@ class TGoOn : public TCarveProgress {
   }
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  if (Size < 1) return 0;
-  const size_t UsageBytes = std::min<size_t>((Data[0] & 0x0F) + 1, Size - 1);
-  const uint32_t Bad = (Data[0] >> 4) * 3u;
-  TFuzzDisk Disk(Data + 1, UsageBytes, Data + 1 + UsageBytes, Size - 1 - UsageBytes, Bad);
-  TGoOn Progress;
-  const TCarveResult R = CarveVolume(Disk, TCarveOptions(), Progress);
+// Every file lies in free clusters of the volume, in order, and its runs hold its size.
+void Check(TFuzzDisk& Disk, const TCarveResult& R) {
   uint32_t Before = 0;
   std::vector<uint8_t> Cluster(ClusterBytes);
   for (const TCarvedFile& F : R.Files) {
@@ -101,5 +138,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (Held < F.Size || Held - F.Size >= ClusterBytes) abort();
   }
   if (R.ClustersRead > Disk.Clusters) abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  if (Size < 1) return 0;
+  const size_t UsageBytes = std::min<size_t>((Data[0] & 0x0F) + 1, Size - 1);
+  const uint32_t Bad = (Data[0] >> 4) * 3u;
+  TFuzzDisk Disk(Data + 1, UsageBytes, Data + 1 + UsageBytes, Size - 1 - UsageBytes, Bad);
+  TGoOn Progress;
+  const TCarveFormatTable Own = {OwnFormats, 2};
+  for (const TCarveFormatTable& Table : {CarveFormats(), Own}) Check(Disk, CarveVolume(Disk, TCarveOptions(), Progress, Table));
   return 0;
 }
