@@ -45,9 +45,7 @@ uint8_t CarveCrc8(uint8_t Crc, const uint8_t* Bytes, size_t Count) {
   return Crc;
 }
 
-uint16_t CarveCrc16Byte(uint16_t Crc, uint8_t Byte) {
-  return static_cast<uint16_t>((Crc << 8) ^ Tables().Crc16[((Crc >> 8) ^ Byte) & 0xFF]);
-}
+const uint16_t* const CarveCrc16Table = Tables().Crc16;
 
 uint16_t CarveCrc16(uint16_t Crc, const uint8_t* Bytes, size_t Count) {
   const TTables& t = Tables();

@@ -14,8 +14,11 @@ uint32_t CarveOggCrc(uint32_t Crc, const uint8_t* Bytes, size_t Count);
 // CRC-8 with polynomial 07 and CRC-16 with polynomial 8005, not reflected, starting from Crc.
 uint8_t CarveCrc8(uint8_t Crc, const uint8_t* Bytes, size_t Count);
 uint16_t CarveCrc16(uint16_t Crc, const uint8_t* Bytes, size_t Count);
-// One byte more of the CRC-16.
-uint16_t CarveCrc16Byte(uint16_t Crc, uint8_t Byte);
+// One byte more of the CRC-16, inline: FLAC's frame walk adds its frames byte by byte.
+extern const uint16_t* const CarveCrc16Table;
+inline uint16_t CarveCrc16Byte(uint16_t Crc, uint8_t Byte) {
+  return static_cast<uint16_t>((Crc << 8) ^ CarveCrc16Table[((Crc >> 8) ^ Byte) & 0xFF]);
+}
 
 // Seconds since 1970-01-01 00:00 as a DOS date and time of the same clock; false (both 0) when
 // DOS cannot hold it.

@@ -214,7 +214,12 @@ TCarveMeasure ZipMeasure(TCarveInput& In) {
     size_t Count = static_cast<size_t>(std::min<uint64_t>(ChunkBytes + 22, Limit - Base));
     if (!In.Read(Base, Chunk.data(), Count)) break;
     for (size_t i = 0; i + 22 <= Count; ++i) {
-      if (Chunk[i] != 'P' || Le32(&Chunk[i]) != EndMagic) continue;
+      if (Chunk[i] != 'P') {
+        const void* p = memchr(&Chunk[i], 'P', Count - 22 + 1 - i);
+        if (p == nullptr) break;
+        i = static_cast<size_t>(static_cast<const uint8_t*>(p) - Chunk.data());
+      }
+      if (Le32(&Chunk[i]) != EndMagic) continue;
       TNames Names;
       uint64_t Pos = Base + i;
       if (!ConsistentEnd(In, Pos, &Chunk[i], Names, Budget)) continue;

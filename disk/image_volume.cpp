@@ -37,6 +37,8 @@ TImageVolume::~TImageVolume() { Close(); }
 bool TImageVolume::Open() {
   Close();
   Fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Scans and the carver read on and on: a longer read-ahead keeps the disk busy while they work.
+  if (Fd >= 0) posix_fadvise(Fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return Fd >= 0;
 }
 
