@@ -130,13 +130,12 @@ TEST_F(CommandsTest, TheRescanEntryRebuildsTheTreeAndOtherVerbsLeaveItAlone) {
   const std::vector<std::string> Whole = Names("\\S:");
   ASSERT_GT(Whole.size(), 1u);
   EXPECT_EQ(Whole.back(), Rescan);
-  // Cut the tree off; as long as nothing rescans, the drive now lists empty.
+  // Cut the tree off; as long as nothing rescans, the drive now lists nothing of its own (the
+  // root's folder of files found by content is made up again).
   TFileSystem* Engine = DriveEntry('S')->Engine.get();
   ASSERT_NE(Engine, nullptr);
   Engine->Root.FirstChild = nullptr;
-  DWORD Error = 0;
-  EXPECT_TRUE(Names("\\S:", &Error).empty());
-  EXPECT_EQ(Error, static_cast<DWORD>(ERROR_NO_MORE_FILES));
+  EXPECT_TRUE(Names("\\S:").empty());
 
   const std::string Entry = "\\S:\\" + Rescan;
   std::string Buffer;
