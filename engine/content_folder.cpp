@@ -148,7 +148,18 @@ void TFileSystem::LinkCarvedFiles(TFileRec* Folder) {
     // so that they outlive the tree's rescans.
     std::map<std::string, std::vector<uint32_t>> ByExtension;
     for (uint32_t i = 0; i < Carved.size(); ++i) ByExtension[Carved[i].Extension].push_back(i);
-    CarvedTree.reserve(Carved.size() + ByExtension.size());
+    CarvedTree.reserve(Carved.size() + ByExtension.size() + 1);
+    // First the entry that asks for the scan again, as in NTFS folders.
+    auto Rescan = std::make_unique<TFileRec>();
+    const std::string RescanName = RescanEntryText(Host.AnsiText(TXT_RESCAN_DISK));
+    Rescan->SetNames(RescanName, Host.AnsiToUtf8(RescanName));
+    Rescan->UpperName = Host.UpperCase(RescanName);
+    // Not an erased file: walks that gather the erased entries pass it by.
+    Rescan->Erased = 0;
+    Rescan->Location = NoLocation;
+    Rescan->DamageKnown = false;
+    Rescan->Kind = TEntryKind::Rescan;
+    CarvedTree.push_back(std::move(Rescan));
     for (const auto& Kind : ByExtension) {
       CarvedTree.push_back(MadeUpFolder(Host, Kind.first, Kind.first));
       TFileRec* Sub = CarvedTree.back().get();
@@ -180,7 +191,7 @@ void TFileSystem::LinkCarvedFiles(TFileRec* Folder) {
   }
   TFileRec** Next = &Folder->FirstChild;
   for (const auto& e : CarvedTree)
-    if (e->Kind == TEntryKind::ContentFolder) {
+    if (e->Kind == TEntryKind::ContentFolder || e->Kind == TEntryKind::Rescan) {
       e->Parent = Folder;
       e->NextSibling = nullptr;
       *Next = e.get();

@@ -144,6 +144,11 @@ class TFileSystem {
   bool InContentFolder(const std::string& UpperPath) const;
   // Drops the carving scan's result, so that the next visit of the content folder scans again.
   void ForgetCarved();
+  // The pages of a carved file, the same on every engine (content_pages.cpp): the general page
+  // with what the scan found out about it, and the cluster page with the use of its clusters
+  // now, read through MakeCarveDisk (the volume open). No BeginRead of the engine goes before.
+  void FillCarvedPage(TPropertyPage& Page, const TFileRec& Entry);
+  TClusterMap FillCarvedClusterPage(TPropertyPage& Page, const TFileRec& Entry);
   // The carved file an entry stands for; nullptr for every other entry.
   const TCarvedFile* CarvedOf(const TFileRec& Entry) const {
     return Entry.Kind == TEntryKind::Carved && Entry.Location < Carved.size() ? &Carved[Entry.Location] : nullptr;

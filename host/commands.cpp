@@ -14,6 +14,8 @@
 #include "plugin_state.h"
 #include "win32_engine_host.h"
 #include "../engine/unicode_text.h"
+#include "../settings/language.h"
+#include "../settings/text_ids.h"
 #include "../settings/wide_text.h"
 
 namespace {
@@ -34,6 +36,16 @@ bool IsRescanEntry(const std::string& Path) {
   if (RescanEntryName.empty()) return false;
   if (Unicode()) return EndsWith(UnicodeUpperCase(Path), UnicodeUpperCase("\\" + RescanName()));
   return EndsWith(AnsiUpperCase(Path), AnsiUpperCase("\\" + RescanEntryName));
+}
+
+// The rescan entry of the made-up folder of files found by their content, directly inside it
+// (X:\## Found by content\ :: Rescan this disk ::): it asks for the carving scan again, on every
+// engine.
+bool IsContentRescanEntry(const std::string& Path) {
+  if (Path.size() < 3 || !IsRescanEntry(Path)) return false;
+  const std::string Folder = Path.substr(0, Path.size() - RescanName().size());
+  if (Unicode()) return UnicodeUpperCase(Folder) == UnicodeUpperCase(Path.substr(0, 3) + LoadText(TXT_FOUND_BY_CONTENT) + "\\");
+  return AnsiUpperCase(Folder) == AnsiUpperCase(Path.substr(0, 3) + LoadAnsiText(TXT_FOUND_BY_CONTENT) + "\\");
 }
 
 // What recovery names the file after: the entry's name in the form of the call, in UTF-8 as
@@ -57,6 +69,12 @@ int Open(HWND MainWin, const std::string& Path, std::string& NewPath) {
   TEngineRef Reference(Letter);
   if (!Reference) return FS_EXEC_ERROR;
   TFileSystem* Engine = Reference.Get();
+  if (IsContentRescanEntry(Path)) {
+    // The scan's files are dropped; the host lists the folder again, which carves afresh.
+    Engine->ForgetCarved();
+    NewPath = "\\" + Path.substr(0, Path.size() - RescanName().size());
+    return FS_EXEC_SYMLINK;
+  }
   if (dynamic_cast<TNTFS*>(Engine) != nullptr && IsRescanEntry(Path)) {
     if (!Engine->ScanPath(std::string(1, Letter) + ":\\", TScanMode::Rescan)) return FS_EXEC_ERROR;
     // The host shows the folder that holds the entry afresh.

@@ -93,3 +93,8 @@
 #define DLG_MAP_TITLE "Cluster-use map"
 #define DLG_MAP_FREE "Free"
 #define DLG_MAP_USED "Used by existing data"
+#define DLG_CARVED_DATE "Date in content:"
+#define DLG_CARVED_FORMAT "Format:"
+#define DLG_CARVED_CLUSTERS "Clusters:"
+#define DLG_CARVED_END "End found by:"
+#define DLG_CARVED_STATE "State:"

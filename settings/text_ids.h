@@ -69,5 +69,13 @@
 #define TXT_EXFAT_IN_USE_UNKNOWN 632
 #define TXT_EXFAT_NO_FAT_CHAIN 633     // how an exFAT entry's clusters follow
 #define TXT_EXFAT_FAT_CHAIN 634
+// The general page of a carved file: how its end was found, whether it is whole.
+#define TXT_CARVE_END_SIZE_FIELD 640
+#define TXT_CARVE_END_WALK 641
+#define TXT_CARVE_END_TRAILER 642
+#define TXT_CARVE_END_MAX_SIZE 643
+#define TXT_CARVED_COMPLETE 644
+#define TXT_CARVED_CUT_SHORT 645
+#define TXT_CARVED_NO_DATE 646
 #define TXT_MEDIA_FIRST 701  // 701 to 728: drive media descriptions
 #define TXT_MEDIA_LAST 728

@@ -105,7 +105,13 @@ INT_PTR TDiskPage::DialogProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam)
 INT_PTR TGeneralPage::DialogProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LParam) {
   if (Msg == WM_INITDIALOG) {
     TWin32Page Target(*this);
-    Engine.FillEntryPage(Target, Entry);
+    if (Entry.Kind == TEntryKind::Carved)
+      Engine.FillCarvedPage(Target, Entry);
+    else if (Entry.Kind == TEntryKind::ContentFolder)
+      // A made-up folder has nothing of the engine's: the plain page.
+      Engine.TFileSystem::FillEntryPage(Target, Entry);
+    else
+      Engine.FillEntryPage(Target, Entry);
   } else if (Msg == WM_DRAWITEM) {
     // The status is always red.
     const auto* Item = reinterpret_cast<const DRAWITEMSTRUCT*>(LParam);
@@ -119,7 +125,7 @@ INT_PTR TClusterPage::DialogProc(HWND Page, UINT Msg, WPARAM WParam, LPARAM LPar
     // The map draws its squares from the page's images.
     SendDlgItemMessageA(Page, IDC_MAP_CONTROL, MapSetImages, reinterpret_cast<WPARAM>(Images.get()), 0);
     TWin32Page Target(*this);
-    Map = Engine.FillClusterPage(Target, Entry);
+    Map = Entry.Kind == TEntryKind::Carved ? Engine.FillCarvedClusterPage(Target, Entry) : Engine.FillClusterPage(Target, Entry);
     SendDlgItemMessageA(Page, IDC_MAP_CONTROL, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(&Map));
   } else if (Msg == WM_DRAWITEM) {
     const auto* Item = reinterpret_cast<const DRAWITEMSTRUCT*>(LParam);
@@ -145,20 +151,29 @@ void ShowDiskProperties(TFileSystem& Engine) {
 
 void ShowProperties(TFileSystem& Engine, HWND Owner, TFileRec& Entry) {
   if (Entry.Name.empty()) return;
-  const std::string TemplateA = Engine.FileSystemName + "PROPDLGA";
-  const std::string TemplateB = Engine.FileSystemName + "PROPDLGB";
+  // The content folder's rescan entry is a command, not a file: it has no sheet.
+  if (Entry.Kind == TEntryKind::Rescan && Entry.Parent != nullptr && Entry.Parent->Kind == TEntryKind::ContentFolder) return;
+  // A carved file has the same pages on every engine, filled from what the scan found; a made-up
+  // folder only the engine's general page, filled plainly. Neither is read by the engine.
+  const bool Carved = Entry.Kind == TEntryKind::Carved;
+  const bool MadeUp = Entry.Kind == TEntryKind::ContentFolder;
+  const std::string Prefix = Carved ? std::string("CARVED") : Engine.FileSystemName;
+  const std::string TemplateA = Prefix + "PROPDLGA";
+  const std::string TemplateB = Prefix + "PROPDLGB";
   TGeneralPage General(Engine, Entry);
   TClusterPage Clusters(Engine, Entry);
   const PROPSHEETPAGEW Pages[2] = {General.Page(LanguageModule, TemplateA.c_str()),
                                    Clusters.Page(LanguageModule, TemplateB.c_str())};
   const std::wstring Caption = Utf8ToWide(LoadText(TXT_PROPERTIES));
   // An entry without clusters has nothing for the Clusters page.
-  PROPSHEETHEADERW Sheet = MakeSheet(Owner, Caption, Pages, Entry.Location == NoLocation ? 1 : 2);
+  const bool HasClusters = Carved || (!MadeUp && Entry.Location != NoLocation);
+  PROPSHEETHEADERW Sheet = MakeSheet(Owner, Caption, Pages, HasClusters ? 2 : 1);
   if (!Engine.OpenVolume()) return;
   Clusters.Images.reset(LoadClusterImages());
-  Engine.BeginRead(Entry);
+  const bool EngineReads = !Carved && !MadeUp;
+  if (EngineReads) Engine.BeginRead(Entry);
   PropertySheetW(&Sheet);
   Clusters.Images.reset();
-  Engine.EndRead(Entry);
+  if (EngineReads) Engine.EndRead(Entry);
   Engine.CloseVolume();
 }

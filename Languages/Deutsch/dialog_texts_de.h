@@ -93,3 +93,8 @@
 #define DLG_MAP_TITLE "Cluster-Belegung"
 #define DLG_MAP_FREE "Frei"
 #define DLG_MAP_USED "Von Daten belegt"
+#define DLG_CARVED_DATE "Datum im Inhalt:"
+#define DLG_CARVED_FORMAT "Format:"
+#define DLG_CARVED_CLUSTERS "Cluster:"
+#define DLG_CARVED_END "Ende gefunden über:"
+#define DLG_CARVED_STATE "Zustand:"

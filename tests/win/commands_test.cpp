@@ -98,10 +98,7 @@ class CommandsTest : public testing::Test {
       if (Error) *Error = GetLastError();
       return v;
     }
-    // The folder of files found by content is made up again at every listing of a root: these
-    // tests watch the tree the file system gives.
-    do
-      if (std::string(Data.cFileName) != "## Found by content") v.push_back(Data.cFileName);
+    do v.push_back(Data.cFileName);
     while (FsFindNext(h, &Data));
     FsFindClose(h);
     return v;
@@ -128,21 +125,24 @@ class CommandsTest : public testing::Test {
 
 TEST_F(CommandsTest, TheRescanEntryRebuildsTheTreeAndOtherVerbsLeaveItAlone) {
   const std::vector<std::string> Whole = Names("\\S:");
-  ASSERT_GT(Whole.size(), 1u);
-  EXPECT_EQ(Whole.back(), Rescan);
-  // Cut the tree off; as long as nothing rescans, the drive now lists nothing of its own (the
-  // root's folder of files found by content is made up again).
+  ASSERT_GT(Whole.size(), 2u);
+  // The entries, the rescan entry, and the made-up folder of files found by content.
+  EXPECT_EQ(Whole[Whole.size() - 2], Rescan);
+  EXPECT_EQ(Whole.back(), LoadAnsiText(TXT_FOUND_BY_CONTENT));
+  // Cut the tree off; as long as nothing rescans, the drive now lists only the made-up folder,
+  // which every listing files again.
   TFileSystem* Engine = DriveEntry('S')->Engine.get();
   ASSERT_NE(Engine, nullptr);
   Engine->Root.FirstChild = nullptr;
-  EXPECT_TRUE(Names("\\S:").empty());
+  const std::vector<std::string> Cut = {LoadAnsiText(TXT_FOUND_BY_CONTENT)};
+  EXPECT_EQ(Names("\\S:"), Cut);
 
   const std::string Entry = "\\S:\\" + Rescan;
   std::string Buffer;
   for (const char* Verb : {"chmod 777", "quote CMD", "MODE I", "opens", "", "propertie"}) {
     EXPECT_EQ(Execute(Entry, Verb, Buffer), FS_EXEC_OK) << Verb;
     EXPECT_EQ(Buffer, Entry) << Verb;
-    EXPECT_TRUE(Names("\\S:").empty()) << "'" << Verb << "' rescanned";
+    EXPECT_EQ(Names("\\S:"), Cut) << "'" << Verb << "' rescanned";
   }
 
   EXPECT_EQ(Execute(Entry, "Open", Buffer), FS_EXEC_SYMLINK);
@@ -156,6 +156,36 @@ TEST_F(CommandsTest, TheRescanEntryRebuildsTheTreeAndOtherVerbsLeaveItAlone) {
   EXPECT_EQ(Names("\\S:"), Whole);
 }
 
+// The rescan entry of the folder of files found by content, on FAT (Q:) and NTFS (S:): first in
+// the folder once it was entered; opening it drops the carving scan's result and leads back to
+// the folder, whose next listing carves again, to the same entries. Other verbs leave it alone.
+TEST_F(CommandsTest, TheContentFolderRescanEntryCarvesAgain) {
+  for (const char Letter : {'Q', 'S'}) {
+    const std::string Folder = std::string("\\") + Letter + ":\\" + LoadAnsiText(TXT_FOUND_BY_CONTENT);
+    const std::vector<std::string> Whole = Names(Folder.c_str());
+    ASSERT_FALSE(Whole.empty()) << Letter;
+    EXPECT_EQ(Whole.front(), Rescan) << Letter;
+    TFileSystem* Engine = DriveEntry(Letter)->Engine.get();
+    ASSERT_NE(Engine, nullptr);
+    EXPECT_TRUE(Engine->CarveDone);
+    const std::string Entry = Folder + "\\" + Rescan;
+    std::string Buffer;
+    EXPECT_EQ(Execute(Entry, "opens", Buffer), FS_EXEC_OK);
+    EXPECT_TRUE(Engine->CarveDone) << "only open asks for the scan again";
+    EXPECT_EQ(Execute(Entry, "open", Buffer), FS_EXEC_SYMLINK) << Letter;
+    EXPECT_EQ(Buffer, Folder + "\\") << Letter;
+    EXPECT_FALSE(Engine->CarveDone) << Letter;
+    EXPECT_EQ(Names(Buffer.c_str()), Whole) << Letter;
+    EXPECT_TRUE(Engine->CarveDone) << "the listing carved again";
+    EXPECT_EQ(WaitDialog, nullptr) << "the scan's progress dialog is gone";
+    // The NTFS folders' own rescan entries still rescan the volume.
+    if (Letter == 'S') {
+      EXPECT_EQ(Execute("\\S:\\" + Rescan, "open", Buffer), FS_EXEC_SYMLINK);
+      EXPECT_EQ(Buffer, "\\S:\\");
+    }
+  }
+}
+
 // The listing decides when an NTFS drive is read again: when it is entered from the plugin's root.
 TEST_F(CommandsTest, ADriveEnteredFromTheRootIsReadAgain) {
   const std::vector<std::string> Whole = Names("\\S:");
@@ -163,7 +193,7 @@ TEST_F(CommandsTest, ADriveEnteredFromTheRootIsReadAgain) {
   TFileSystem* Engine = DriveEntry('S')->Engine.get();
   ASSERT_NE(Engine, nullptr);
   Engine->Root.FirstChild = nullptr;
-  EXPECT_TRUE(Names("\\S:").empty()) << "inside the drive the tree stands";
+  EXPECT_EQ(Names("\\S:"), std::vector<std::string>{LoadAnsiText(TXT_FOUND_BY_CONTENT)}) << "inside the drive the tree stands";
   EXPECT_EQ(Names("\\").size(), Drives.Letters.size());
   EXPECT_EQ(Names("\\S:"), Whole) << "entered from the root, the drive is read again";
   EXPECT_EQ(DriveEntry('S')->Engine.get(), Engine) << "by the engine it has";

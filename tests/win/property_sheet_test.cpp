@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "../../tools/wfxhost/dialog_robot.h"
+#include "disk/dos_time.h"
 #include "exfat/exfat.h"
 #include "fat/fat.h"
 #include "host/plugin_state.h"
@@ -734,5 +735,88 @@ TEST_F(PropertySheetTest, EveryLabelOfThePagesFitsInEnglishAndGerman) {
         ExpectLabelsFit(s.Page(), Sheet + " Clusters page", {IDC_MAP_TITLE});
       }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); })) << Sheet;
     }
+  }
+}
+
+// A file found by its content on the FAT32 drive R: (tests/run maps it), filed as a carving scan
+// files it: the general page gives what the scan found out about it, the cluster page the use of
+// its clusters now (the volume's first clusters in use, its last ones free, as the FAT says), in
+// English and in German, every label whole; the made-up folder has the plain general page alone.
+TEST_F(PropertySheetTest, ACarvedFileShowsWhatTheScanFoundAndTheUseOfItsClustersNow) {
+  if (!HaveDrives()) GTEST_SKIP() << "needs the fixture drives";
+  for (const bool German : {false, true}) {
+    if (German) UseGerman();
+    const std::string Suffix = German ? "-de.bmp" : ".bmp";
+    TFAT Engine('R' - '@', PluginVolume('R' - '@'), PluginEngineContext());
+    ASSERT_TRUE(Engine.Valid);
+    ASSERT_TRUE(Engine.OpenVolume());
+    std::unique_ptr<TCarveDisk> Disk = Engine.MakeCarveDisk();
+    ASSERT_NE(Disk, nullptr);
+    const uint32_t End = Disk->EndCluster();
+    Disk.reset();
+    // Ten clusters from the first on, six from the last but eight.
+    std::vector<uint32_t> Clusters;
+    for (uint32_t k = 0; k < 10; ++k) Clusters.push_back(2 + k);
+    for (uint32_t k = 0; k < 6; ++k) Clusters.push_back(End - 8 + k);
+    int Used = 0;
+    for (uint32_t c : Clusters) Used += Engine.GetFatEntry(c) != 0;
+    Engine.CloseVolume();
+    ASSERT_GT(Used, 0);
+    ASSERT_LT(Used, 16);
+    TCarvedFile File;
+    File.Extension = "bmp";
+    File.StartCluster = 2;
+    File.Runs = {{2, 10}, {End - 8, 6}};
+    File.Size = 16ull * Engine.BytesPerCluster - 100;
+    File.End = TCarveEnd::SizeField;
+    File.Complete = false;
+    File.DosDate = EncodeDosDate(2021, 3, 4);
+    File.DosTime = EncodeDosTime(12, 34, 56);
+    Engine.Carved.push_back(File);
+    Engine.CarveDone = true;
+    const std::string Content = Engine.Host.AnsiText(TXT_FOUND_BY_CONTENT);
+    const std::string Folder = "R:\\" + Engine.Host.UpperCase(Content) + "\\BMP\\";
+    ASSERT_TRUE(Engine.ScanFor(Folder, TScanMode::KeepTree));
+    ASSERT_TRUE(Engine.WalkPath(Folder));
+    TFileRec* Entry = Engine.Current->FirstChild;
+    ASSERT_NE(Entry, nullptr);
+    ASSERT_EQ(Entry->Name, "c00000002.bmp");
+    PropertyTarget.Entry = *Entry;
+    EXPECT_TRUE(WithSheet(German ? "Eigenschaften" : "Properties", [&](const TSheet& s) {
+      EXPECT_EQ(s.PageCount(), 2);
+      EXPECT_EQ(s.Text(IDC_ENTRY_NAME), "c00000002.bmp");
+      EXPECT_EQ(s.Text(IDC_ENTRY_LOCATION), LoadText(TXT_LOCATED_IN) + "R:\\" + Content + "\\bmp\\");
+      EXPECT_EQ(s.Text(IDC_ENTRY_SIZE), Entry->SizeText() + (German ? " Bytes" : " bytes"));
+      EXPECT_NE(s.Text(IDC_ENTRY_MODIFIED).find("12:34:56"), std::string::npos) << s.Text(IDC_ENTRY_MODIFIED);
+      EXPECT_FALSE(s.Text(IDC_ENTRY_TYPE).empty()) << "the shell's type name";
+      EXPECT_EQ(s.Text(IDC_CARVED_FORMAT), "bmp");
+      EXPECT_EQ(s.Text(IDC_CARVED_START), "2");
+      EXPECT_EQ(s.Text(IDC_CARVED_CLUSTERS), "16");
+      EXPECT_EQ(s.Text(IDC_CARVED_END), German ? "seine gespeicherte Gr\xC3\xB6\xC3\x9F" "e" : "its stored size");
+      EXPECT_EQ(s.Text(IDC_CARVED_STATE), German ? "Abgeschnitten" : "Cut short");
+      ExpectLabelsFit(s.Page(), German ? "German carved general page" : "carved general page", {});
+      s.Shot("entry-carved-general" + Suffix);
+      s.Select(1);
+      EXPECT_EQ(s.Text(IDC_MAP_START), "2");
+      EXPECT_EQ(s.Text(IDC_MAP_COUNT), "16");
+      EXPECT_EQ(s.Text(IDC_MAP_DAMAGE), std::to_string(Used * 100 / 16) + "%");
+      // Each square shows 32 pixels of its pure colour.
+      EXPECT_EQ(TSheet::Count(MapOf(s), Red) / 32, Used);
+      EXPECT_EQ(TSheet::Count(MapOf(s), Blue) / 32, 16 - Used);
+      ExpectLabelsFit(s.Page(), German ? "German carved cluster page" : "carved cluster page", {IDC_MAP_TITLE});
+      s.Shot("entry-carved-clusters" + Suffix);
+    }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
+    // The made-up folder: the engine's general page, filled plainly.
+    ASSERT_TRUE(Engine.WalkPath("R:\\"));
+    TFileRec* Made = nullptr;
+    for (TFileRec* e = Engine.Current->FirstChild; e != nullptr; e = e->NextSibling)
+      if (e->Kind == TEntryKind::ContentFolder) Made = e;
+    ASSERT_NE(Made, nullptr);
+    PropertyTarget.Entry = *Made;
+    EXPECT_TRUE(WithSheet(German ? "Eigenschaften" : "Properties", [&](const TSheet& s) {
+      EXPECT_EQ(s.PageCount(), 1);
+      EXPECT_EQ(s.Text(IDC_ENTRY_NAME), Content);
+      EXPECT_EQ(s.Text(IDC_ENTRY_LOCATION), LoadText(TXT_LOCATED_IN) + "R:\\");
+    }, [&] { ShowProperties(Engine, nullptr, PropertyTarget.Entry); }));
   }
 }

@@ -510,7 +510,7 @@ TEST_F(OverwriteTest, ATargetThatCannotBeCreatedIsReported) {
 TEST(DestinationTemplates, TheGermanModuleCarriesThemToo) {
   HMODULE German = LoadLibraryExA((ProgramFolder() + "Languages\\Deutsch.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(German, nullptr);
-  for (const char* Name : {"FATSAVEDLG", "NTFSSAVEDLG", "EXFATSAVEDLG", "EXFATDISK", "EXFATPROPDLGA", "EXFATPROPDLGB", "WAITDLG"}) {
+  for (const char* Name : {"FATSAVEDLG", "NTFSSAVEDLG", "EXFATSAVEDLG", "EXFATDISK", "EXFATPROPDLGA", "EXFATPROPDLGB", "CARVEDPROPDLGA", "CARVEDPROPDLGB", "WAITDLG"}) {
     EXPECT_NE(FindResourceA(LibraryModule, Name, MAKEINTRESOURCEA(5)), nullptr) << Name;
     EXPECT_NE(FindResourceA(German, Name, MAKEINTRESOURCEA(5)), nullptr) << Name;
   }

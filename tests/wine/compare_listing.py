@@ -21,7 +21,11 @@ for line in open(tree_file, encoding='latin-1'):
     if not path.upper().startswith(prefix.upper()):
         problems.append(f'item outside the drive: {path}')
         continue
-    listed.append((int(m.group(1), 16), int(m.group(2)), m.group(3).strip(), path[len(prefix):]))
+    # The made-up folder of files found by content and what it holds (tests/wine/carve_test.sh).
+    below = path[len(prefix):]
+    if below == '\\## Found by content' or below.startswith('\\## Found by content\\'):
+        continue
+    listed.append((int(m.group(1), 16), int(m.group(2)), m.group(3).strip(), below))
 
 def undecorated(path):
     return re.sub(r' \(\d+\)(\.[^.\\]*)?$', r'\1', path)

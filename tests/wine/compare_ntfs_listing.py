@@ -50,7 +50,11 @@ prefix = '\\' + drive + ':'
 for line in open(tree_file, encoding='latin-1'):
     m = re.match(r'^([0-9A-F]{8}) (\d+) (- |\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )(.*)$', line.rstrip('\r\n'))
     if m and m.group(4).upper().startswith(prefix.upper()):
-        listed.append((int(m.group(1), 16), int(m.group(2)), m.group(3).strip(), m.group(4)[len(prefix):]))
+        below = m.group(4)[len(prefix):]
+        # The made-up folder of files found by content and what it holds (tests/wine/carve_test.sh).
+        if below == '\\## Found by content' or below.startswith('\\## Found by content\\'):
+            continue
+        listed.append((int(m.group(1), 16), int(m.group(2)), m.group(3).strip(), below))
 if not listed:
     problems.append('the tree lists nothing')
 

@@ -29,7 +29,11 @@ for line in open(tree_file, encoding='utf-8'):
     if not path.startswith(prefix):
         problems.append(f'item outside the drive: {path}')
         continue
-    listed.append((int(m.group(1), 16), int(m.group(2)), path[len(prefix):]))
+    below = path[len(prefix):]
+    # The made-up folder of files found by content and what it holds (tests/wine/carve_test.sh).
+    if below == '\\## Found by content' or below.startswith('\\## Found by content\\'):
+        continue
+    listed.append((int(m.group(1), 16), int(m.group(2)), below))
 
 
 def rows(suffix):

@@ -23,9 +23,10 @@ fixtures=$2 out=$3
 suite="NTFS geometries (win32, win64)"
 cd "$repo" || exit 1
 
-# The paths below the drive that a tree listing shows, rescan entries left out.
+# The paths below the drive that a tree listing shows, rescan entries and the made-up folder of
+# files found by content (tests/wine/carve_test.sh's) left out.
 listed() { sed -E 's/\r$//; s/^[0-9A-F]{8} [0-9]+ (- |[0-9-]{10} [0-9:]{8} )//' "$1" | grep -F "\\$2:\\" |
-           grep -vF ' :: ' | sed "s/^\\\\$2://" | sort; }
+           grep -vF ' :: ' | sed "s/^\\\\$2://" | grep -v '^\\## Found by content\(\\\|$\)' | sort; }
 # The erased items of a description, and its existing folders.
 erased_paths() { described "$1.erased" | cut -f2 | sort; }
 # The system folder $Extend is an existing folder on every volume.

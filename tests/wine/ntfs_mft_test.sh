@@ -34,7 +34,7 @@ for b in win32 win64; do
     # entries), and the existing folders where fls -D has them.
     listed=$(sed -nE 's/^[0-9A-F]{8} [0-9]+ [0-9-]{10} [0-9:]{8} \\M:\\//p' "$work/$b.tree" | tr '\\' / | sort)
     expect_eq "$listed" "$(sed -nE 's|^-/r \* [0-9]+-[0-9]+-[0-9]+:\t||p' "$work/fls" | sort)" "$b ntfs-mft: the erased files fls lists"
-    folders=$(sed -nE 's/^[0-9A-F]{8} [0-9]+ - \\M:\\//p' "$work/$b.tree" | grep -v ' :: .* ::$' | tr '\\' / | sort)
+    folders=$(sed -nE 's/^[0-9A-F]{8} [0-9]+ - \\M:\\//p' "$work/$b.tree" | grep -v ' :: .* ::$' | tr '\\' / | grep -v '^## Found by content\(/\|$\)' | sort)
     expect_eq "$folders" "$(sed -nE 's|^d/d [0-9]+-[0-9]+-[0-9]+:\t||p' "$work/folders" | sort)" \
         "$b ntfs-mft: the existing folders fls lists, \$Extend among them"
     expect_no_line "$(cut -d' ' -f4- "$work/$b.tree")" '\M:\## Broken Links' "$b ntfs-mft: nothing broken"
@@ -53,7 +53,7 @@ for b in win32 win64; do
     # has, and no orphans.
     tree=$(wine "build/$b/wfxhost.exe" "build/$b/Quenrith.dll" init -- tree '\P:' 2>"$work/$b.err" | tr -d '\r')
     [ -n "$tree" ] || { fail "$b ntfs-ptrn: no listing"; sed 's/^/    /' "$work/$b.err" >&2; }
-    paths=$(printf '%s\n' "$tree" | sed -nE 's/^[0-9A-F]{8} [0-9]+ - \\P:\\//p' | grep -v ' :: .* ::$' | tr '\\' / | sort)
+    paths=$(printf '%s\n' "$tree" | sed -nE 's/^[0-9A-F]{8} [0-9]+ - \\P:\\//p' | grep -v ' :: .* ::$' | tr '\\' / | grep -v '^## Found by content\(/\|$\)' | sort)
     tsk=$(sed -nE 's|^d/d [0-9]+-[0-9]+-[0-9]+:\t||p' "$work/sample-folders" | sort)
     expect_eq "$paths" "$tsk" "$b ntfs-ptrn: the existing folders where The Sleuth Kit has them"
     expect_line "$paths" '$Extend/$RmMetadata/$TxfLog' "$b ntfs-ptrn: \$TxfLog in \$Extend\\\$RmMetadata"

@@ -434,6 +434,7 @@ int Carve(TSession& s, const std::string& OutDir) {
     const std::string Dir = OutDir + "/" + Folder->Name;
     std::filesystem::create_directories(Dir, Error);
     for (TFileRec* e = Folder->FirstChild; e != nullptr; e = e->NextSibling) {
+      if (e->Kind != TEntryKind::Carved) continue;
       ++Files;
       TFileRec Entry = *e;
       if (chdir(Dir.c_str()) == 0) {
