@@ -21,8 +21,8 @@ host_run() { wine "$build/wfxhost.exe" "$build/Quenrith.dll" "$@" 2>/dev/null | 
 for pair in P:fat16 Q:fat12 R:fat32 S:ntfs H:fat32hi; do
     letter=${pair%%:*} image=${pair#*:}
     img=$fixtures/$image.img
-    host_run tree "\\$letter:" | sed "s/ \\\\$letter:\\\\/ \\\\/" > "$work/$image.host"
-    "$q" tree "$img" > "$work/$image.cli" 2> "$work/$image.err"
+    host_run tree "\\$letter:" | sed "s/ \\\\$letter:\\\\/ \\\\/" | entries_only > "$work/$image.host"
+    "$q" tree "$img" 2> "$work/$image.err" | entries_only > "$work/$image.cli"
     if [ -s "$work/$image.host" ] && cmp -s "$work/$image.host" "$work/$image.cli"; then pass; else
         fail "$image: quenrith tree differs from the plugin's listing"; diff "$work/$image.host" "$work/$image.cli" | head -20 >&2; fi
     expect_eq "$(cat "$work/$image.err")" "" "$image: nothing on stderr when it is not a terminal"
@@ -71,9 +71,9 @@ done
 for pair in X:fatcase12 Y:fatcase16; do
     letter=${pair%%:*} image=${pair#*:}
     img=$fixtures/$image.img
-    host_run tree "\\$letter:" | sed "s/ \\\\$letter:\\\\/ \\\\/" > "$work/$image.host"
-    timeout 60 "$q" tree "$img" > "$work/$image.cli"
-    expect_eq "$?" 0 "$image: quenrith tree ends by itself"
+    host_run tree "\\$letter:" | sed "s/ \\\\$letter:\\\\/ \\\\/" | entries_only > "$work/$image.host"
+    timeout 60 "$q" tree "$img" | entries_only > "$work/$image.cli"
+    expect_eq "${PIPESTATUS[0]}" 0 "$image: quenrith tree ends by itself"
     if [ -s "$work/$image.host" ] && cmp -s "$work/$image.host" "$work/$image.cli"; then pass; else
         fail "$image: quenrith tree differs from the plugin's listing"; diff "$work/$image.host" "$work/$image.cli" | head -20 >&2; fi
     n=0

@@ -81,9 +81,9 @@ done
 # quenrith over each image prints what the plugin lists of its drive.
 for pair in "${drives[@]}"; do
     letter=${pair%%:*} image=${pair#*:}
-    timeout 60 wine build/win64/wfxhost.exe build/win64/Quenrith.dll tree "\\$letter:" 2>/dev/null | tr -d '\r' | without_carved |
+    timeout 60 wine build/win64/wfxhost.exe build/win64/Quenrith.dll tree "\\$letter:" 2>/dev/null | tr -d '\r' | entries_only |
         sed "s/ \\\\$letter:\\\\/ \\\\/" > "$work/$image.host"
-    timeout 60 build/native/quenrith tree "$fixtures/$image.img" 2> "$work/$image.err" | without_carved > "$work/$image.cli"
+    timeout 60 build/native/quenrith tree "$fixtures/$image.img" 2> "$work/$image.err" | entries_only > "$work/$image.cli"
     expect_eq "${PIPESTATUS[0]}" 0 "$image: quenrith tree ends well"
     if [ -s "$work/$image.host" ] && cmp -s "$work/$image.host" "$work/$image.cli"; then pass; else
         fail "$image: quenrith tree differs from the plugin's listing (< plugin, > quenrith)"

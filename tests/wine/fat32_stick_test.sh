@@ -30,8 +30,8 @@ fls -r -d -p "$img" > "$work/fls"
 if python3 "$here/compare_listing.py" "$work/tree" "$fixtures/fat32stick" "$work/fls" G; then pass; else fail "listing differs (above)"; fi
 
 # quenrith prints what the plugin prints (wfxhost names items below the drive, quenrith below the image).
-sed 's/ \\G:\\/ \\/' "$work/tree" > "$work/tree.host"
-"$q" tree "$img" 2> "$work/tree.err" | without_carved > "$work/tree.cli"
+sed 's/ \\G:\\/ \\/' "$work/tree" | entries_only > "$work/tree.host"
+"$q" tree "$img" 2> "$work/tree.err" | entries_only > "$work/tree.cli"
 if [ -s "$work/tree.host" ] && cmp -s "$work/tree.host" "$work/tree.cli"; then pass; else
     fail "quenrith tree differs from the plugin's listing"; diff "$work/tree.host" "$work/tree.cli" | head -20 >&2; fi
 

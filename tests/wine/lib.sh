@@ -34,6 +34,10 @@ finish() {
 # The host's lines without the folder of files found by content and what is in it: the tests of
 # the file systems' own entries leave it to tests/wine/carve_test.sh.
 without_carved() { sed '/## Found by content/d'; }
+# For quenrith's tree beside the plugin's: quenrith lists that folder without entering it (carving
+# is asked for by name), the host's walk enters it as a file manager does; both are compared
+# without it and without their counts.
+entries_only() { sed '/## Found by content/d; /^total [0-9]*$/d'; }
 
 make_plugin_folder() { # BUILD_DIR DEST NAME
     mkdir -p "$2/Languages"

@@ -66,7 +66,7 @@ for b in win32 win64; do
     done < <(present_folders "$fixtures/ntfs-win2m")
     expect_eq "$(grep -cE '^[0-9A-F]{8} [0-9]+ [0-9-]{10} ' "$out/$b-N.tree")" 0 "$b Windows 2 MiB sample: no erased file"
     # quenrith finds the partition on the whole disk by its table and lists what the DLL lists.
-    expect_eq "$(build/native/quenrith tree "$fixtures/ntfs-win2m-disk.raw" 2>&1 | without_carved)" "$(sed 's/\\N:\\/\\/' "$out/$b-N.tree")" \
+    expect_eq "$(build/native/quenrith tree "$fixtures/ntfs-win2m-disk.raw" 2>&1 | entries_only)" "$(sed 's/\\N:\\/\\/' "$out/$b-N.tree" | entries_only)" \
         "$b Windows 2 MiB sample: quenrith on the whole disk lists what the DLL lists"
 done
 finish

@@ -362,7 +362,11 @@ int Tree(TSession& s, const std::string& Path) {
       return true;
     };
     const auto Scanned = [&](const std::string&, bool) { Host.EndLine(); };
-    WalkTreeBelow(*s.Engine, EnginePath, First, Print, TTreeWalkLimits{}, Scanned);
+    // The folder of files found by content is listed, not entered, unless the tree starts in it:
+    // carving a large disk's free space is asked for by name (or by quenrith carve).
+    TTreeWalkLimits Limits;
+    Limits.EnterContentFolder = s.Engine->InContentFolder(EnginePath);
+    WalkTreeBelow(*s.Engine, EnginePath, First, Print, Limits, Scanned);
   }
   PrintEnding(Found, Count, Out);
   fwrite(Out.data(), 1, Out.size(), stdout);
