@@ -118,6 +118,12 @@ uint32_t TExFat::GetFatEntry(uint32_t Cluster) {
 }
 
 bool TExFat::ClusterInUse(uint32_t Cluster) {
+  bool InUse = false;
+  return ReadClusterUse(Cluster, InUse) && InUse;
+}
+
+bool TExFat::ReadClusterUse(uint32_t Cluster, bool& InUse) {
+  InUse = false;
   if (!BitmapKnown || !ValidCluster(Cluster) || BytesPerCluster == 0) return false;
   const uint64_t Byte = (uint64_t{Cluster} - 2) / 8;
   const uint64_t Index = Byte / BytesPerCluster;
@@ -130,7 +136,8 @@ bool TExFat::ClusterInUse(uint32_t Cluster) {
     BitmapCacheSector = Sector;
   }
   const uint8_t Bits = BitmapCache[static_cast<size_t>(Byte % static_cast<uint64_t>(BytesPerSector))];
-  return ((Bits >> ((Cluster - 2) % 8)) & 1) != 0;
+  InUse = ((Bits >> ((Cluster - 2) % 8)) & 1) != 0;
+  return true;
 }
 
 bool TExFat::ChainIntact(uint32_t First, uint64_t Clusters, bool FreeOnly) {

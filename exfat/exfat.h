@@ -105,6 +105,8 @@ class TExFat : public TFileSystem {
   uint32_t GetFatEntry(uint32_t Cluster);
   // Whether the bitmap marks Cluster in use (false without a bitmap).
   bool ClusterInUse(uint32_t Cluster);
+  // The same, false when the bitmap does not tell (no bitmap, or its sector does not read).
+  bool ReadClusterUse(uint32_t Cluster, bool& InUse);
   uint64_t ClusterToSector(uint32_t Cluster) const {
     return Geometry.HeapOffset + (static_cast<uint64_t>(Cluster - 2) << Geometry.ClusterShift);
   }
