@@ -6,7 +6,7 @@
 # as long as the listing says, and at least 95 % of the samples the description says should come
 # back whole (contiguous and intact) come back byte for byte (tests/fixtures/compare-carved).
 # Opening the rescan entry answers FS_EXEC_SYMLINK to the folder, and the folder listed again
-# carves again to the same files.
+# carves again to the same files. Then `quenrith carve` of each image, held to the same 95 %.
 #   tests/wine/carve_test.sh FIXTURES   (needs root; maps its own drives)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -95,6 +95,23 @@ for b in win32 win64; do
             sed 's/^/    /' "$work/$b-$image.compare" >&2
         fi
     done
+done
+
+# quenrith carve over the same images: every file it writes is listed as written, and the samples
+# come back as through the plugin.
+q=build/native/quenrith
+for image in carve-fat32 carve-ntfs carve-exfat; do
+    out=$work/quenrith-$image
+    rm -rf "$out"
+    "$q" carve "$fixtures/$image.img" "$out" > "$work/quenrith-$image.log" 2> "$work/quenrith-$image.err"
+    expect_eq "$?" 0 "quenrith carve $image: every file written"
+    written=$(grep -c '^FS_FILE_OK ' "$work/quenrith-$image.log")
+    expect_eq "$(find "$out" -type f | wc -l)" "$written" "quenrith carve $image: one file for each line"
+    if tests/fixtures/compare-carved --require 95 "$fixtures/$image.carved" "$out" > "$work/quenrith-$image.compare" 2>&1; then
+        pass; else
+        fail "quenrith carve $image: fewer than 95 % of the samples that should come back whole came back:"
+        sed 's/^/    /' "$work/quenrith-$image.compare" >&2
+    fi
 done
 
 finish
