@@ -16,7 +16,7 @@ for pair in P:fat16 Q:fat12 R:fat32; do
     letter=${pair%%:*} image=${pair#*:}
     host_run tree "\\$letter:" > "$work/$image.tree"
     # The fixture's names are ASCII: the ANSI functions list them exactly as the Unicode ones.
-    wine "$build/wfxhost.exe" --ansi "$build/Quenrith.dll" tree "\\$letter:" 2>/dev/null | tr -d '\r' > "$work/$image.ansi"
+    wine "$build/wfxhost.exe" --ansi "$build/Quenrith.dll" tree "\\$letter:" 2>/dev/null | tr -d '\r' | without_carved > "$work/$image.ansi"
     if [ -s "$work/$image.ansi" ] && cmp -s "$work/$image.ansi" "$work/$image.tree"; then pass; else
         fail "$image: the ANSI listing differs from the Unicode one"; diff "$work/$image.ansi" "$work/$image.tree" | head >&2; fi
     fls -r -d -p "$fixtures/$image.img" > "$work/$image.fls"

@@ -17,7 +17,7 @@ host_run() { wine "$build/wfxhost.exe" "$build/Quenrith.dll" "$@" 2>/dev/null | 
 rm -rf "${out:?}/ntfs-tsk"
 host_run init -- tree '\S:' >"$work/tree"
 # The fixture's names are ASCII: the ANSI functions list them exactly as the Unicode ones.
-wine "$build/wfxhost.exe" --ansi "$build/Quenrith.dll" init -- tree '\S:' 2>/dev/null | tr -d '\r' >"$work/ansi"
+wine "$build/wfxhost.exe" --ansi "$build/Quenrith.dll" init -- tree '\S:' 2>/dev/null | tr -d '\r' | without_carved >"$work/ansi"
 if [ -s "$work/ansi" ] && cmp -s "$work/ansi" "$work/tree"; then pass; else
     fail "the ANSI listing differs from the Unicode one"; diff "$work/ansi" "$work/tree" | head >&2; fi
 host_run init -- copy '\S:' 'W:\ntfs-tsk' >"$work/copy"
