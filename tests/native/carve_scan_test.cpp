@@ -370,6 +370,33 @@ TEST(CarveScan, AFileIsCutAtTheVolumeEndAndAtItsFormatsCap) {
   }
 }
 
+TEST(CarveScan, AFileCutShortTakesNoClusterThatStartsAnotherFile) {
+  // A file in two pieces with another file between them: the first piece alone cannot be proved
+  // whole (TSTU joins are unchecked, and it claims more than its piece), so it ends where the
+  // other file starts, and that file is found whole. Whole files keep their length over headers.
+  TTestDisk Disk(512, 64);
+  std::vector<uint8_t> Outer = Sealed("TSTU", 20 * 512, 3);
+  Outer.resize(6 * 512);
+  Disk.Place(Outer, {{10, 6}});
+  Disk.Place(Sealed("TSTF", 4 * 512, 4), {{16, 4}});
+  Disk.Use(20, 1);  // where the first piece's free run ends: it reaches past the middle file
+  std::vector<uint8_t> Holder = Sealed("TSTF", 8 * 512, 5);
+  memcpy(Holder.data() + 3 * 512, "TSTF", 4);  // a header inside a whole file: data, not a start
+  Seal(Holder);
+  Disk.Place(Holder, {{40, 8}});
+  const TCarveResult R = Carve(Disk);
+  ASSERT_EQ(R.Files.size(), 3u);
+  EXPECT_EQ(R.Files[0].StartCluster, 10u);
+  EXPECT_FALSE(R.Files[0].Complete);
+  EXPECT_EQ(R.Files[0].Size, 6u * 512);
+  EXPECT_EQ(R.Files[1].StartCluster, 16u);
+  EXPECT_TRUE(R.Files[1].Complete);
+  EXPECT_EQ(R.Files[1].Size, 4u * 512);
+  EXPECT_EQ(R.Files[2].StartCluster, 40u);
+  EXPECT_TRUE(R.Files[2].Complete);
+  EXPECT_EQ(R.Files[2].Size, 8u * 512);
+}
+
 TEST(CarveScan, TheClustersOfAJoinedFilesLaterRunsStartNoFile) {
   for (bool ExcludeOuter : {false, true}) {
     SCOPED_TRACE(ExcludeOuter);
