@@ -21,6 +21,7 @@
 #include "memory_volume.h"
 #include "ntfs/ntfs.h"
 #include "settings/text_ids.h"
+#include "command_output.h"
 
 namespace {
 
@@ -40,17 +41,6 @@ class TRecordingPage : public TPropertyPage {
     return i == Texts.end() ? "(unset)" : i->second;
   }
 };
-
-std::string Capture(const std::string& Command) {
-  std::string Out;
-  FILE* Pipe = popen((Command + " 2>/dev/null").c_str(), "r");
-  if (Pipe == nullptr) return Out;
-  char Buffer[4096];
-  size_t n;
-  while ((n = fread(Buffer, 1, sizeof(Buffer), Pipe)) > 0) Out.append(Buffer, n);
-  pclose(Pipe);
-  return Out;
-}
 
 std::string Id(int TextId) { return "#" + std::to_string(TextId); }
 
@@ -96,7 +86,7 @@ std::unique_ptr<TFileSystem> CarveImageEngine(const std::string& Name) {
 
 bool HaveCarveImage(const std::string& Name) {
   return !FixturesFolder().empty() && std::ifstream(FixturesFolder() + "carve-" + Name + ".img").good() &&
-         !Capture("command -v blkstat").empty();
+         !CommandOutput("command -v blkstat").empty();
 }
 
 }  // namespace
@@ -253,7 +243,7 @@ TEST_P(CarvedClusterPage, MapsTheClustersInUseNowAsTheSleuthKitAllocatesThem) {
   ASSERT_NE(Map.Usage, nullptr);
   EXPECT_EQ(Map.Text, "");
   // The address blkstat takes: NTFS's clusters as they are, FAT's and exFAT's data sectors.
-  const std::string Fs = Capture("fsstat '" + Path + "'");
+  const std::string Fs = CommandOutput("fsstat '" + Path + "'");
   uint64_t Area = 0, PerCluster = 1;
   if (Name != "ntfs") {
     std::smatch m;
@@ -267,7 +257,7 @@ TEST_P(CarvedClusterPage, MapsTheClustersInUseNowAsTheSleuthKitAllocatesThem) {
   uint32_t Used = 0;
   for (uint32_t k = 0; k < Clusters.size(); ++k) {
     const uint64_t Address = Name == "ntfs" ? Clusters[k] : Area + uint64_t{Clusters[k] - 2} * PerCluster;
-    const std::string Stat = Capture("blkstat '" + Path + "' " + std::to_string(Address));
+    const std::string Stat = CommandOutput("blkstat '" + Path + "' " + std::to_string(Address));
     ASSERT_NE(Stat.find("llocated"), std::string::npos) << Stat;
     const bool Allocated = Stat.find("Not Allocated") == std::string::npos;
     Used += Allocated;

@@ -27,19 +27,9 @@
 #include "memory_volume.h"
 #include "ntfs/ntfs.h"
 #include "sha256.h"
+#include "command_output.h"
 
 namespace {
-
-std::string Capture(const std::string& Command) {
-  std::string Out;
-  FILE* p = popen(Command.c_str(), "r");
-  if (p == nullptr) return Out;
-  std::array<char, 4096> Buf;
-  size_t n;
-  while ((n = fread(Buf.data(), 1, Buf.size(), p)) > 0) Out.append(Buf.data(), n);
-  pclose(p);
-  return Out;
-}
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
@@ -98,7 +88,7 @@ TEST_F(NtfsBigFiles, SizesOfTwoGiBAndMoreAreListedWhole) {
   ASSERT_NE(Engine, nullptr);
   // fls -l: "-/r * 64-128-2:<TAB>name<TAB>four times<TAB>size...".
   std::map<uint32_t, uint64_t> Fls;
-  std::istringstream Lines(Capture("fls -r -d -l " + Quoted(Image.Path)));
+  std::istringstream Lines(CommandOutput("fls -r -d -l " + Quoted(Image.Path)));
   const std::regex Line(R"(^[-r]/r \* (\d+)(?:-\d+-\d+)?:\t[^\t]*\t[^\t]*\t[^\t]*\t[^\t]*\t[^\t]*\t(\d+)\t)");
   for (std::string l; std::getline(Lines, l);) {
     std::smatch m;
@@ -112,7 +102,7 @@ TEST_F(NtfsBigFiles, SizesOfTwoGiBAndMoreAreListedWhole) {
     EXPECT_EQ("\\" + e->Name, d.Path);
     ASSERT_EQ(Fls.count(d.Location), 1u);
     EXPECT_EQ(e->Size, Fls[d.Location]);
-    const std::string Istat = Capture("istat " + Quoted(Image.Path) + " " + std::to_string(d.Location));
+    const std::string Istat = CommandOutput("istat " + Quoted(Image.Path) + " " + std::to_string(d.Location));
     std::smatch m;
     ASSERT_TRUE(std::regex_search(Istat, m, std::regex(R"(Type: \$DATA \(128-\d+\)\s+Name: N/A\s+Non-Resident[^\n]*size: (\d+))")));
     EXPECT_EQ(e->Size, std::stoull(m[1]));

@@ -23,6 +23,7 @@
 #include "ntfs/run_list.h"
 #include "fixture_description.h"
 #include "fixture_required.h"
+#include "command_output.h"
 
 namespace {
 
@@ -32,17 +33,6 @@ using TBytes = std::vector<uint8_t>;
 std::string Ascii(const std::u16string& s) {
   std::string Out;
   for (char16_t c : s) Out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
-  return Out;
-}
-
-std::string Capture(const std::string& Command) {
-  std::string Out;
-  FILE* p = popen(Command.c_str(), "r");
-  if (p == nullptr) return Out;
-  std::array<char, 4096> Buf;
-  size_t n;
-  while ((n = fread(Buf.data(), 1, Buf.size(), p)) > 0) Out.append(Buf.data(), n);
-  pclose(p);
   return Out;
 }
 
@@ -148,7 +138,7 @@ TBytes ReadRecord(const TImage& Image, uint64_t Index) {
 // The runs istat prints for the unnamed $DATA attribute of record Index: (Lcn or -1, length).
 std::vector<std::pair<int64_t, uint64_t>> TskRuns(const std::string& Path, uint64_t Index) {
   std::vector<std::pair<int64_t, uint64_t>> Runs;
-  std::stringstream s(Capture("istat -r '" + Path + "' " + std::to_string(Index)));
+  std::stringstream s(CommandOutput("istat -r '" + Path + "' " + std::to_string(Index)));
   std::string Line;
   bool In = false;
   const std::regex RunLine("\\s+Starting address: (X|\\d+), length: (\\d+).*");
@@ -202,7 +192,7 @@ TEST_F(NtfsFixture, BootSectorAgreesWithTheDescriptionAndFsstat) {
   EXPECT_EQ(Serial, Image->Keys.at("serial64"));
   EXPECT_LE(Boot.TotalSectors * Boot.BytesPerSector, Image->Bytes.size());
   if (!HaveTsk()) FIXTURE_MISSING("The Sleuth Kit is not installed");
-  const std::string Fs = Capture("fsstat '" + Image->Path + "'");
+  const std::string Fs = CommandOutput("fsstat '" + Image->Path + "'");
   auto Field = [&](const char* Name) {
     std::smatch m;
     const bool Found = std::regex_search(Fs, m, std::regex(std::string(Name) + ":? *(\\d+)( - (\\d+))?"));

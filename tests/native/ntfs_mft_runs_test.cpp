@@ -26,21 +26,11 @@
 #include "ntfs/ntfs.h"
 #include "ntfs/ntfs_layout.h"
 #include "sha256.h"
+#include "command_output.h"
 
 namespace {
 
 using TBytes = std::vector<uint8_t>;
-
-std::string Capture(const std::string& Command) {
-  std::string Out;
-  FILE* p = popen(Command.c_str(), "r");
-  if (p == nullptr) return Out;
-  std::array<char, 65536> Buf;
-  size_t n;
-  while ((n = fread(Buf.data(), 1, Buf.size(), p)) > 0) Out.append(Buf.data(), n);
-  pclose(p);
-  return Out;
-}
 
 bool HaveTsk() { return system("command -v fls >/dev/null 2>&1 && command -v icat >/dev/null 2>&1") == 0; }
 
@@ -98,7 +88,7 @@ TFileRec* Child(TFileRec* Folder, const std::string& Name) {
 // prefix of the lines kept ("-/r * " for erased files, "d/d " for existing folders).
 std::map<std::string, uint32_t> FlsEntries(const std::string& Options, const std::string& Image, const std::string& Type) {
   std::map<std::string, uint32_t> Out;
-  std::istringstream In(Capture("fls " + Options + " '" + Image + "'"));
+  std::istringstream In(CommandOutput("fls " + Options + " '" + Image + "'"));
   std::string Line;
   while (std::getline(In, Line)) {
     if (Line.compare(0, Type.size(), Type) != 0) continue;
@@ -242,7 +232,7 @@ TEST_F(NtfsFragmentedMft, ListedAsFlsListsItAndRecoveredAsIcatReads) {
   EXPECT_EQ(Described.size(), Files.size());
   for (const auto& [Name, Entry] : Files) {
     SCOPED_TRACE(Name + " record " + std::to_string(Entry->Location));
-    const std::string Icat = Capture("icat '" + Path + "' " + std::to_string(Entry->Location));
+    const std::string Icat = CommandOutput("icat '" + Path + "' " + std::to_string(Entry->Location));
     ASSERT_FALSE(Icat.empty());
     Host.Data.clear();
     ASSERT_TRUE(e.RecoverEntry(*Entry, "D:\\OUT\\" + Entry->Name, true));

@@ -19,6 +19,7 @@
 #include "ntfs/ntfs.h"
 #include "fixture_required.h"
 #include "engine_context.h"
+#include "command_output.h"
 
 namespace {
 
@@ -64,17 +65,6 @@ class TRecordingPage : public TPropertyPage {
   }
 };
 
-std::string Capture(const std::string& Command) {
-  std::string Out;
-  FILE* Pipe = popen((Command + " 2>/dev/null").c_str(), "r");
-  if (Pipe == nullptr) return Out;
-  char Buffer[4096];
-  size_t n;
-  while ((n = fread(Buffer, 1, sizeof(Buffer), Pipe)) > 0) Out.append(Buffer, n);
-  pclose(Pipe);
-  return Out;
-}
-
 // The first number after "Name:" in fsstat's report, or the last of a range "a - b" when Last.
 uint64_t FsstatField(const std::string& Report, const std::string& Name, bool Last = false) {
   std::smatch m;
@@ -96,7 +86,7 @@ std::string Grouped(uint64_t v) {
 
 bool HaveFixture(const std::string& Name) {
   return !FixturesFolder().empty() && !ReadFile(FixturesFolder() + Name + ".img").empty() &&
-         !Capture("command -v fsstat").empty();
+         !CommandOutput("command -v fsstat").empty();
 }
 
 // Entry Name in folder Path of an engine that has scanned it.
@@ -120,7 +110,7 @@ TEST_P(FatDiskPage, ShowsTheBootSectorFiguresAsFsstatReadsThem) {
   const TFatCase c = GetParam();
   if (!HaveFixture(c.Image)) FIXTURE_MISSING("no fixture " << c.Image << " or no fsstat");
   const std::string Path = FixturesFolder() + c.Image + ".img";
-  const std::string Fs = Capture("fsstat '" + Path + "'");
+  const std::string Fs = CommandOutput("fsstat '" + Path + "'");
   TVolumeSlot Slot;
   TVolumeSlot::Next() = ReadFile(Path);
   TFAT Engine(17, TestVolume(17), TestContext());
@@ -189,7 +179,7 @@ TEST(FatDiskPageOnWindows9x, CylindersAndTypeComeFromTheDeviceParameters) {
 TEST(NtfsDiskPage, ShowsVersionRecordSizesMirrorAndCapacityAsFsstatReadsThem) {
   if (!HaveFixture("ntfs")) FIXTURE_MISSING("no fixture ntfs or no fsstat");
   const std::string Path = FixturesFolder() + "ntfs.img";
-  const std::string Fs = Capture("fsstat '" + Path + "'");
+  const std::string Fs = CommandOutput("fsstat '" + Path + "'");
   TVolumeSlot Slot;
   TVolumeSlot::Next() = ReadFile(Path);
   TNTFS Engine(19, TestVolume(19), TestContext());
@@ -218,12 +208,12 @@ namespace {
 // The first sector istat lists for the root entry fls calls Name ("$ALLOC_BITMAP").
 uint64_t FirstSectorOf(const std::string& Path, const std::string& Name) {
   std::smatch m;
-  const std::string Listing = Capture("fls '" + Path + "'");
+  const std::string Listing = CommandOutput("fls '" + Path + "'");
   if (!std::regex_search(Listing, m, std::regex("r/r (\\d+):\\s+\\" + Name + "\\n"))) {
     ADD_FAILURE() << "fls lists no " << Name;
     return 0;
   }
-  const std::string Report = Capture("istat '" + Path + "' " + m[1].str());
+  const std::string Report = CommandOutput("istat '" + Path + "' " + m[1].str());
   if (!std::regex_search(Report, m, std::regex("Sectors:\\s+(\\d+)"))) {
     ADD_FAILURE() << "istat lists no sectors of " << Name;
     return 0;
@@ -241,7 +231,7 @@ TEST_P(ExFatDiskPage, ShowsTheLayoutAsFsstatReadsIt) {
   const std::string Name = GetParam();
   if (!HaveFixture(Name)) FIXTURE_MISSING("no fixture " + Name + " or no fsstat");
   const std::string Path = FixturesFolder() + Name + ".img";
-  const std::string Fs = Capture("fsstat '" + Path + "'");
+  const std::string Fs = CommandOutput("fsstat '" + Path + "'");
   TExFat Engine(19, std::make_unique<TImageVolume>(Path), TestContext());
   ASSERT_TRUE(Engine.Valid);
   TRecordingPage Page;
@@ -284,7 +274,7 @@ TEST_P(ExFatDiskPage, ShowsTheLayoutAsFsstatReadsIt) {
   EXPECT_EQ(Page.Text(IDC_DISK_VOLUME_FLAGS), "0x0000 #631");
   // The share in use as the bitmap counts it: the allocated sectors of the heap as The Sleuth
   // Kit lists them (blkls -a -l: "sector|a"), in clusters.
-  const std::string Allocated = Capture("blkls -a -l '" + Path + "'");
+  const std::string Allocated = CommandOutput("blkls -a -l '" + Path + "'");
   uint64_t HeapSectors = 0;
   const std::regex Line("\n(\\d+)\\|a");
   for (auto i = std::sregex_iterator(Allocated.begin(), Allocated.end(), Line);
@@ -327,7 +317,7 @@ TEST(ExFatEntryPages, ValidLengthAndTheChainOfErasedFiles) {
 TEST(FatClusterPage, AnErasedFileWhoseClustersAreNowPartlyUsedMapsThemAsTheImageAllocatesThem) {
   if (!HaveFixture("fat12")) FIXTURE_MISSING("no fixture fat12");
   const std::string Path = FixturesFolder() + "fat12.img";
-  const std::string Fs = Capture("fsstat '" + Path + "'");
+  const std::string Fs = CommandOutput("fsstat '" + Path + "'");
   TVolumeSlot Slot;
   TVolumeSlot::Next() = ReadFile(Path);
   TFAT Engine(17, TestVolume(17), TestContext());
@@ -355,7 +345,7 @@ TEST(FatClusterPage, AnErasedFileWhoseClustersAreNowPartlyUsedMapsThemAsTheImage
   std::vector<bool> Allocated;
   for (uint32_t k = 0; k < Count; ++k) {
     const uint64_t Sector = Area + uint64_t{Entry->Location + k - 2} * PerCluster;
-    const std::string Stat = Capture("blkstat '" + Path + "' " + std::to_string(Sector));
+    const std::string Stat = CommandOutput("blkstat '" + Path + "' " + std::to_string(Sector));
     Allocated.push_back(Stat.find("Not Allocated") == std::string::npos);
     Used += Allocated.back();
   }
@@ -376,7 +366,7 @@ TEST(NtfsEntryPage, ACompressedFileShowsItsStoredSizeGrouped) {
   TFileRec* Entry = Find(Engine, "S:\\Compressed\\", "Server log.txt");
   ASSERT_NE(Entry, nullptr);
   // istat lists the stored clusters of the data attribute; sparse ones as 0.
-  const std::string Stat = Capture("istat '" + Path + "' " + std::to_string(Entry->Location));
+  const std::string Stat = CommandOutput("istat '" + Path + "' " + std::to_string(Entry->Location));
   const size_t Data = Stat.find("$DATA");
   ASSERT_NE(Data, std::string::npos);
   const std::string Runs = Stat.substr(Stat.find('\n', Data));
