@@ -28,18 +28,6 @@ namespace {
 
 using TBytes = std::vector<uint8_t>;
 
-TBytes ReadWhole(const std::string& Path) {
-  std::ifstream f(Path, std::ios::binary);
-  return TBytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-TBytes RandomBytes(size_t Count, uint32_t Seed) {
-  std::mt19937 Gen(Seed);
-  TBytes b(Count);
-  for (auto& c : b) c = static_cast<uint8_t>(Gen());
-  return b;
-}
-
 TBytes Concat(TBytes a, const TBytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -80,7 +68,7 @@ class TToolDir {
   }
   // Runs a shell command in the folder, in UTC; true when it succeeds.
   bool Sh(const std::string& Command) const { return Run("cd '" + Path + "' && export TZ=UTC && " + Command); }
-  TBytes Read(const std::string& Name) const { return ReadWhole(Path + "/" + Name); }
+  TBytes Read(const std::string& Name) const { return ReadWholeFile(Path + "/" + Name); }
   std::string Path;
 
  private:
@@ -180,7 +168,7 @@ TEST(CarveArchiveFormats, FilesOfTheRealToolsMeasureToTheirSize) {
     TBytes File;
     TToolDir Dir;
     if (c.Make == nullptr) {
-      File = ReadWhole(Samples + "/" + c.Name);
+      File = ReadWholeFile(Samples + "/" + c.Name);
     } else {
       ASSERT_TRUE(Dir.Sh(std::string("(") + c.Make + ") >/dev/null 2>&1"));
       File = Dir.Read(c.Name);
@@ -477,9 +465,9 @@ TBytes Prefix(const TBytes& b, size_t n) { return TBytes(b.begin(), b.begin() + 
 TEST(CarveArchiveFormats, DamagedSamplesEndHonestly) {
   const std::string Samples = SamplesDir();
   if (Samples.empty()) FIXTURE_MISSING("QUENRITH_SAMPLES is not set; tests/run makes the samples and sets it");
-  TBytes Zip = ReadWhole(Samples + "/zip-tree.zip"), SevenZip = ReadWhole(Samples + "/7z-tree.7z");
-  TBytes Gzip = ReadWhole(Samples + "/gzip-gpl.gz"), Bzip2 = ReadWhole(Samples + "/bzip2-gpl.bz2");
-  TBytes Sqlite = ReadWhole(Samples + "/sqlite-sample.db"), Exe = ReadWhole(Samples + "/mingw64-prog.exe");
+  TBytes Zip = ReadWholeFile(Samples + "/zip-tree.zip"), SevenZip = ReadWholeFile(Samples + "/7z-tree.7z");
+  TBytes Gzip = ReadWholeFile(Samples + "/gzip-gpl.gz"), Bzip2 = ReadWholeFile(Samples + "/bzip2-gpl.bz2");
+  TBytes Sqlite = ReadWholeFile(Samples + "/sqlite-sample.db"), Exe = ReadWholeFile(Samples + "/mingw64-prog.exe");
   ASSERT_GT(Zip.size(), 1000u);
   ASSERT_GT(SevenZip.size(), 1000u);
   ASSERT_GT(Gzip.size(), 1000u);

@@ -28,18 +28,6 @@ namespace {
 using TBytes = std::vector<uint8_t>;
 const uint32_t Cluster = 4096;
 
-TBytes ReadFile(const std::string& Path) {
-  std::ifstream f(Path, std::ios::binary);
-  return TBytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-TBytes Noise(size_t Count, uint32_t Seed) {
-  std::mt19937 Gen(Seed);
-  TBytes b(Count);
-  for (auto& c : b) c = static_cast<uint8_t>(Gen());
-  return b;
-}
-
 void Append(TBytes& To, const TBytes& From) { To.insert(To.end(), From.begin(), From.end()); }
 void Append(TBytes& To, const std::string& Text) { To.insert(To.end(), Text.begin(), Text.end()); }
 void Le16(TBytes& b, uint32_t v) {
@@ -74,12 +62,12 @@ TCandidate Followed(const TBytes& File, const TBytes* Next = nullptr, uint32_t S
   TCandidate c;
   c.Bytes = File;
   size_t End = (File.size() / Cluster + 1) * Cluster;
-  Append(c.Bytes, Noise(End - File.size(), Seed));
+  Append(c.Bytes, RandomBytes(End - File.size(), Seed));
   if (Next != nullptr) {
     c.Starts.push_back(End);
     Append(c.Bytes, *Next);
   }
-  Append(c.Bytes, Noise(2 * Cluster, Seed + 1));
+  Append(c.Bytes, RandomBytes(2 * Cluster, Seed + 1));
   return c;
 }
 
@@ -151,8 +139,8 @@ class CarveImages : public ::testing::Test {
     if (!Missing.empty()) FIXTURE_MISSING(Missing);
     if (SamplesDir().empty()) FIXTURE_MISSING("QUENRITH_SAMPLES is not set; tests/run makes the samples and sets it");
   }
-  static TBytes Made(const std::string& Name) { return ReadFile(Dir + "/" + Name); }
-  static TBytes Sample(const std::string& Name) { return ReadFile(SamplesDir() + "/" + Name); }
+  static TBytes Made(const std::string& Name) { return ReadWholeFile(Dir + "/" + Name); }
+  static TBytes Sample(const std::string& Name) { return ReadWholeFile(SamplesDir() + "/" + Name); }
 };
 std::string CarveImages::Dir;
 std::string CarveImages::Missing;

@@ -22,11 +22,6 @@ namespace {
 
 constexpr uint32_t Cluster = 4096;
 
-std::vector<uint8_t> ReadWhole(const std::string& Path) {
-  std::ifstream f(Path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
 std::string SamplesDir() {
   const char* Dir = std::getenv("QUENRITH_SAMPLES");
   return Dir != nullptr && *Dir ? Dir : std::string(QUENRITH_SOURCE_DIR) + "/build/samples";
@@ -61,7 +56,7 @@ std::vector<uint8_t> Made(const std::string& Name, std::string Command) {
   for (size_t At = Command.find("OUT"); At != std::string::npos; At = Command.find("OUT", At + Path.size() + 2))
     Command.replace(At, 3, "'" + Path + "'");
   std::vector<uint8_t> Bytes;
-  if (!WorkDir().empty() && system(("(" + Command + ") >/dev/null 2>&1").c_str()) == 0) Bytes = ReadWhole(Path);
+  if (!WorkDir().empty() && system(("(" + Command + ") >/dev/null 2>&1").c_str()) == 0) Bytes = ReadWholeFile(Path);
   Cache[Name] = Bytes;
   return Bytes;
 }
@@ -114,14 +109,7 @@ const std::vector<TCase>& Cases() {
 }
 
 std::vector<uint8_t> CaseBytes(const TCase& c) {
-  return c.Command.empty() ? ReadWhole(SamplesDir() + "/" + c.Name) : Made(c.Name, c.Command);
-}
-
-std::vector<uint8_t> RandomBytes(size_t Count, uint32_t Seed) {
-  std::mt19937 Gen(Seed);
-  std::vector<uint8_t> b(Count);
-  for (uint8_t& x : b) x = static_cast<uint8_t>(Gen());
-  return b;
+  return c.Command.empty() ? ReadWholeFile(SamplesDir() + "/" + c.Name) : Made(c.Name, c.Command);
 }
 
 bool HeaderAccepts(const TCarveFormat& f, const std::vector<uint8_t>& Bytes) {
@@ -157,7 +145,7 @@ TEST_P(CarveMedia, WholeFileFollowedByOtherBytesOrAnotherFile) {
     FAIL() << "could not make " << c.Name << " with: " << c.Command;
   }
   ASSERT_TRUE(HeaderAccepts(*c.Format, File)) << c.Name;
-  const std::vector<uint8_t> Other = ReadWhole(SamplesDir() + "/im-png.png");
+  const std::vector<uint8_t> Other = ReadWholeFile(SamplesDir() + "/im-png.png");
   if (Other.empty()) FIXTURE_MISSING("sample im-png.png is not in " + SamplesDir());
   for (int Variant = 0; Variant < 3; ++Variant) {
     SCOPED_TRACE(std::string(c.Name) + " variant " + std::to_string(Variant));
@@ -194,7 +182,7 @@ TEST_P(CarveMedia, CutInTheMiddleKeepsAValidPrefix) {
   EXPECT_EQ(m.Length, Cut) << c.Name;
   // Cut, then other bytes and another file at the next cluster: whatever the format makes of the
   // bytes after the cut, it does not take the next file's.
-  const std::vector<uint8_t> Other = ReadWhole(SamplesDir() + "/im-png.png");
+  const std::vector<uint8_t> Other = ReadWholeFile(SamplesDir() + "/im-png.png");
   if (Other.empty()) FIXTURE_MISSING("sample im-png.png is not in " + SamplesDir());
   TMemoryCarveInput Then = Followed(Prefix, 21, &Other);
   const TCarveMeasure n = c.Format->Measure(Then);
@@ -290,7 +278,7 @@ TEST(CarveMediaFormats, IsoMediaInPiecesEndsBeforeTheFileBetween) {
   // clusters, a PNG, then other bytes where the movie's moov does not come. The mdat's size runs
   // over the PNG, but nothing proves the movie whole, so it ends where the PNG starts.
   const std::vector<uint8_t> File = Made("moov-last.mp4", Ff + Av + "OUT");
-  const std::vector<uint8_t> Png = ReadWhole(SamplesDir() + "/im-png.png");
+  const std::vector<uint8_t> Png = ReadWholeFile(SamplesDir() + "/im-png.png");
   if (Png.empty()) FIXTURE_MISSING("sample im-png.png is not in " + SamplesDir());
   ASSERT_GT(File.size(), 3u * Cluster);
   std::vector<uint8_t> b(File.begin(), File.begin() + 2 * Cluster);

@@ -3,6 +3,10 @@
 #pragma once
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "carve/carve_format.h"
@@ -33,3 +37,17 @@ class TMemoryCarveInput : public TCarveInput {
  private:
   uint32_t Cluster;
 };
+
+// A sample file's bytes (empty when it is not there).
+inline std::vector<uint8_t> ReadWholeFile(const std::string& Path) {
+  std::ifstream f(Path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Bytes that no format's structure runs on into: what follows a file in the candidate.
+inline std::vector<uint8_t> RandomBytes(size_t Count, uint32_t Seed) {
+  std::mt19937 Gen(Seed);
+  std::vector<uint8_t> b(Count);
+  for (uint8_t& x : b) x = static_cast<uint8_t>(Gen());
+  return b;
+}
