@@ -14,19 +14,21 @@ namespace {
 constexpr int MaxFiles = 48;
 constexpr TTreeWalkLimits Limits{12, 64};
 
-// The tree the listings walk holds every entry once: no loop, nothing left out.
+// The tree the listings walk holds every entry once: no loop, nothing left out. The files found by
+// content and their folders are the engine's own, outside the tree's entry list.
 void CheckTree(TNTFS& Engine) {
+  const int64_t All = Engine.Entries.Count() + static_cast<int64_t>(Engine.CarvedTree.size());
   std::vector<TFileRec*> Stack{&Engine.Root};
-  int32_t Seen = 0;
+  int64_t Seen = 0;
   while (!Stack.empty()) {
     TFileRec* f = Stack.back();
     Stack.pop_back();
     for (TFileRec* c = f->FirstChild; c != nullptr; c = c->NextSibling) {
-      if (++Seen > Engine.Entries.Count() || c->Parent != f) abort();
+      if (++Seen > All || c->Parent != f) abort();
       Stack.push_back(c);
     }
   }
-  if (Seen != Engine.Entries.Count()) abort();
+  if (Seen != All) abort();
 }
 
 }  // namespace
