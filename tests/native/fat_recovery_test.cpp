@@ -41,18 +41,8 @@ class TWriterHost : public TRecordingHost {
   int AbortAtCall = -1;
   std::map<std::string, bool> Options;
 
-  class TTarget : public TTargetFile {
-   public:
-    explicit TTarget(std::vector<uint8_t>& AData) : Data(AData) { Data.clear(); }
-    bool Write(const void* p, size_t n) override {
-      Data.insert(Data.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
-      return true;
-    }
-    uint64_t Written() const override { return Data.size(); }
-    std::vector<uint8_t>& Data;
-  };
   std::unique_ptr<TTargetFile> CreateTarget(const std::string& Path) override {
-    return std::make_unique<TTarget>(Files[Path]);
+    return std::make_unique<TCaptureHost::TTarget>(Files[Path]);
   }
   void DeleteTarget(const std::string& Path) override {
     Deleted.push_back(Path);
