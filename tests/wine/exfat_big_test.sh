@@ -26,17 +26,8 @@ fixtures=$2 work=$3
 suite="exFAT files past 4 GiB, short valid lengths, UTC offsets (win32, win64)"
 cd "$repo" || exit 1
 
-# SHA-256 of a file through hashlib: sha256sum takes three times as long over 5 GiB.
-sha_of() {
-    python3 -c 'import hashlib, sys
-h = hashlib.sha256()
-with open(sys.argv[1], "rb") as f:
-    for b in iter(lambda: f.read(1 << 22), b""): h.update(b)
-print(h.hexdigest())' "$1" 2>/dev/null
-}
 desc=$fixtures/exfat-big.erased
 field() { P=$1 awk -F'\t' '$2 == ENVIRON["P"] { print $'"$2"' }' "$desc"; }   # PATH COLUMN
-kib_of() { du -k "$1" 2>/dev/null | cut -f1; }
 size5=$(field '\big5g.bin' 3)
 [ -n "$size5" ] && [ "$size5" -gt $((5 << 30)) ] || { echo "no 5 GiB file in $desc" >&2; exit 1; }
 stamp='2023-05-17 10:20:30'
@@ -50,10 +41,10 @@ check_copies() { # WHO PREFIX
     for f in "${files[@]}"; do
         copy=$work/$2-$f
         expect_eq "$(stat -c %s "$copy" 2>/dev/null)" "$(field "\\$f" 3)" "$who: $f's size"
-        expect_eq "$(sha_of "$copy")" "$(field "\\$f" 4)" "$who: $f byte for byte"
+        expect_eq "$(file_sha256 "$copy")" "$(field "\\$f" 4)" "$who: $f byte for byte"
     done
     expect_eq "$(TZ=UTC stat -c %y "$work/$2-utc.bin" | cut -c1-19)" "$utc_write" "$who: utc.bin's write time in UTC"
-    used=$(kib_of "$work/$2-vdl.bin")
+    used=$(disk_kib "$work/$2-vdl.bin")
     if [ -n "$used" ] && [ "$used" -lt 512 ]; then pass; else fail "$who: vdl.bin's copy takes $used KiB: the zeros past its valid length were written"; fi
     rm -f "$work/$2-"*
 }

@@ -39,6 +39,17 @@ without_carved() { sed '/## Found by content/d'; }
 # without it and without their counts.
 entries_only() { sed '/## Found by content/d; /^total [0-9]*$/d'; }
 
+# SHA-256 of a file through hashlib (sha256sum takes two to three times as long over 5 GiB), and
+# the KiB a file takes on the disk (a sparse copy's holes take none).
+file_sha256() {
+    python3 -c 'import hashlib, sys
+h = hashlib.sha256()
+with open(sys.argv[1], "rb") as f:
+    for b in iter(lambda: f.read(1 << 22), b""): h.update(b)
+print(h.hexdigest())' "$1" 2>/dev/null
+}
+disk_kib() { du -k "$1" 2>/dev/null | cut -f1; }
+
 make_plugin_folder() { # BUILD_DIR DEST NAME
     mkdir -p "$2/Languages"
     cp "$1/Quenrith.dll" "$2/$3"

@@ -25,17 +25,8 @@ fixtures=$2 work=$3
 suite="NTFS files of 2 GiB and more (win32, win64)"
 cd "$repo" || exit 1
 
-# SHA-256 of a file through hashlib: sha256sum takes twice as long over 5 GiB.
-sha_of() {
-    python3 -c 'import hashlib, sys
-h = hashlib.sha256()
-with open(sys.argv[1], "rb") as f:
-    for b in iter(lambda: f.read(1 << 22), b""): h.update(b)
-print(h.hexdigest())' "$1" 2>/dev/null
-}
 field() { P=$2 awk -F'\t' '$2 == ENVIRON["P"] { print $'"$3"' }' "$1"; }   # DESCRIPTION PATH COLUMN
 # Disk blocks a file takes, in KiB: a copy that filled its holes takes its size.
-kib_of() { du -k "$1" 2>/dev/null | cut -f1; }
 
 big=$fixtures/ntfs-big.erased
 cut=$fixtures/ntfs-big-cut.erased
@@ -54,8 +45,8 @@ for b in win32 win64; do
     line=$(host_run "build/$b/Quenrith.dll" get '\L:\big5g.bin' "O:\\$b-big5g.bin")
     expect_eq "${line%% *}" FS_FILE_OK "$b: get of the 5 GiB file"
     expect_eq "$(stat -c %s "$work/$b-big5g.bin" 2>/dev/null)" "$size5" "$b: the copy's size"
-    expect_eq "$(sha_of "$work/$b-big5g.bin")" "$(field "$big" '\big5g.bin' 4)" "$b: the 5 GiB file byte for byte"
-    used=$(kib_of "$work/$b-big5g.bin")
+    expect_eq "$(file_sha256 "$work/$b-big5g.bin")" "$(field "$big" '\big5g.bin' 4)" "$b: the 5 GiB file byte for byte"
+    used=$(disk_kib "$work/$b-big5g.bin")
     if [ -n "$used" ] && [ "$used" -lt $((64 << 10)) ]; then pass; else fail "$b: the copy takes $used KiB: its holes were filled"; fi
     rm -f "$work/$b-big5g.bin"
 
@@ -70,8 +61,8 @@ done
 # quenrith writes through stdio: the same file, the same holes.
 line=$(build/native/quenrith get "$fixtures/ntfs-big.img" '\big5g.bin' "$work/native-big5g.bin")
 expect_eq "${line%% *}" FS_FILE_OK "quenrith: get of the 5 GiB file"
-expect_eq "$(sha_of "$work/native-big5g.bin")" "$(field "$big" '\big5g.bin' 4)" "quenrith: the 5 GiB file byte for byte"
-used=$(kib_of "$work/native-big5g.bin")
+expect_eq "$(file_sha256 "$work/native-big5g.bin")" "$(field "$big" '\big5g.bin' 4)" "quenrith: the 5 GiB file byte for byte"
+used=$(disk_kib "$work/native-big5g.bin")
 if [ -n "$used" ] && [ "$used" -lt $((64 << 10)) ]; then pass; else fail "quenrith: the copy takes $used KiB: its holes were filled"; fi
 listing=$(build/native/quenrith ls "$fixtures/ntfs-big.img" '\' | sed -E 's/^([0-9A-F]{8} [0-9]+) [0-9-]{10} [0-9:]{8} /\1 /')
 expect_line "$listing" "00000020 $size5 big5g.bin" "quenrith: the 5 GiB file's size"
