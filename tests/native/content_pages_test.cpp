@@ -22,25 +22,9 @@
 #include "ntfs/ntfs.h"
 #include "settings/text_ids.h"
 #include "command_output.h"
+#include "text_page.h"
 
 namespace {
-
-class TRecordingPage : public TPropertyPage {
- public:
-  std::map<int, std::string> Texts;
-  std::string IconPath;
-  void SetText(int Id, const std::string& Text) override { Texts[Id] = Text; }
-  void Check(int, bool) override {}
-  void Hide(int) override {}
-  void SetShellIcon(int, int, const std::string& Path, uint8_t) override { IconPath = Path; }
-  bool VolumeInformation(const std::string&, std::string&, uint32_t&) override { return false; }
-  bool DriveGeometry(TFileSystem&, uint32_t&, int&) override { return false; }
-  bool DeviceParameters(uint8_t, uint32_t&, int&) override { return false; }
-  std::string Text(int Id) const {
-    auto i = Texts.find(Id);
-    return i == Texts.end() ? "(unset)" : i->second;
-  }
-};
 
 std::string Id(int TextId) { return "#" + std::to_string(TextId); }
 
@@ -178,7 +162,7 @@ TEST(CarvedPage, TheGeneralPageShowsWhatTheScanFoundOut) {
     SCOPED_TRACE(Name);
     TFileRec* e = CarvedEntry(*Engine, c.Extension, Name);
     ASSERT_NE(e, nullptr);
-    TRecordingPage Page;
+    TTextPage Page;
     Engine->FillCarvedPage(Page, *e);
     const std::string Folder = "Q:\\" + Id(TXT_FOUND_BY_CONTENT) + "\\" + c.Extension + "\\";
     EXPECT_EQ(Page.Text(IDC_ENTRY_NAME), Name);
@@ -197,10 +181,10 @@ TEST(CarvedPage, TheGeneralPageShowsWhatTheScanFoundOut) {
   // An entry that is no carved file gets no carved facts, and no map.
   TFileRec Plain = *CarvedEntry(*Engine, "bmp", "c00005000.bmp");
   Plain.Kind = TEntryKind::Found;
-  TRecordingPage Page;
+  TTextPage Page;
   Engine->FillCarvedPage(Page, Plain);
   EXPECT_EQ(Page.Texts.count(IDC_CARVED_FORMAT), 0u);
-  TRecordingPage Clusters;
+  TTextPage Clusters;
   EXPECT_EQ(Engine->FillCarvedClusterPage(Clusters, Plain).Kind, TMapKind::None);
 }
 
@@ -231,7 +215,7 @@ TEST_P(CarvedClusterPage, MapsTheClustersInUseNowAsTheSleuthKitAllocatesThem) {
   ASSERT_NE(e, nullptr);
   // As the sheet does: the volume open while its pages are filled.
   ASSERT_TRUE(Engine->OpenVolume());
-  TRecordingPage Page;
+  TTextPage Page;
   const TClusterMap Map = Engine->FillCarvedClusterPage(Page, *e);
   Engine->CloseVolume();
 

@@ -28,6 +28,7 @@
 #include "ntfs/ntfs.h"
 #include "sha256.h"
 #include "command_output.h"
+#include "text_page.h"
 
 namespace {
 
@@ -199,26 +200,6 @@ TEST_F(NtfsBigFiles, TheStreamedHashAgreesWithTheTestsOwn) {
   EXPECT_EQ(ReadFile(Host.TempPath), Data);
   EXPECT_EQ(StreamedSha256(Host.TempPath), Sha256(Data));
 }
-
-namespace {
-
-class TTextPage : public TPropertyPage {
- public:
-  std::map<int, std::string> Texts;
-  void SetText(int Id, const std::string& Text) override { Texts[Id] = Text; }
-  void Check(int, bool) override {}
-  void Hide(int) override {}
-  void SetShellIcon(int, int, const std::string&, uint8_t) override {}
-  bool VolumeInformation(const std::string&, std::string&, uint32_t&) override { return false; }
-  bool DriveGeometry(TFileSystem&, uint32_t&, int&) override { return false; }
-  bool DeviceParameters(uint8_t, uint32_t&, int&) override { return false; }
-  std::string Text(int Id) const {
-    auto i = Texts.find(Id);
-    return i == Texts.end() ? "(unset)" : i->second;
-  }
-};
-
-}  // namespace
 
 // The general page shows the 5 GiB file's whole size, the cluster page all its clusters.
 TEST_F(NtfsBigFiles, ThePagesOfTheFiveGiBFileShowItsWholeSizeAndClusterCount) {
